@@ -1,0 +1,54 @@
+# add_camera_library(<name> SOURCES ... EXPORTS ... [LINK ...] [OUTPUT_NAME ...])
+#
+# Builds one deliverable shared library the way a guest in a foreign process must be built:
+# hidden visibility, no exceptions, no RTTI, no C++ runtime (linked by the C driver), and a
+# version script that exports exactly the listed C symbols. It also registers a test that reads
+# the built library's dynamic section and symbol table back and compares them with EXPORTS.
+
+set(CAMERA_LIBRARY_VERSION ${PROJECT_VERSION})
+set(CAMERA_LIBRARY_SOVERSION ${PROJECT_VERSION_MAJOR})
+
+function(add_camera_library name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;EXPORTS;LINK" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  list(JOIN ARG_EXPORTS ";\n    " export_lines)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${export_lines};\n  local:\n    *;\n};\n")
+
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${CAMERA_LIBRARY_VERSION}
+    SOVERSION ${CAMERA_LIBRARY_SOVERSION}
+    LINKER_LANGUAGE C
+    LINK_DEPENDS ${script})
+  target_compile_options(${name} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,--version-script=${script} -static-libgcc)
+  # Any stray reference to the C++ runtime must fail the link, not the integrator's dlopen.
+  # clang leaves sanitizer runtimes to the executable, so the check only holds without them there.
+  if(NOT (CAMERA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  if(ARG_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+
+  if(CAMERA_BUILD_TESTS)
+    add_test(NAME ${name}.exports
+      COMMAND ${CMAKE_COMMAND}
+        -DLIBRARY=$<TARGET_FILE:${name}>
+        -DEXPECTED_EXPORTS=${ARG_EXPORTS}
+        -DSANITIZED=${CAMERA_SANITIZE}
+        -DREADELF=${CAMERA_READELF}
+        -P ${PROJECT_SOURCE_DIR}/cmake/CheckLibraryExports.cmake)
+    set_tests_properties(${name}.exports PROPERTIES LABELS "abi")
+  endif()
+endfunction()
+
+find_program(CAMERA_READELF NAMES readelf ${CMAKE_CXX_COMPILER_TARGET}-readelf REQUIRED)

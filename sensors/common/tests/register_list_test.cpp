@@ -1,0 +1,184 @@
+// The shared register-list assembly, checked byte for byte: which words each kind of entry gets,
+// which bytes stay the host's, the 49/50 result boundary and the refusal of oversized counts.
+#include "register_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "reg_setting_storage.h"
+
+namespace {
+
+using sensor::assembleRegisterList;
+using sensor::GeneratedWrites;
+
+constexpr unsigned char kHostByte = 0xA7;
+
+struct Fixture {
+  ExposureRegisterInfo info;
+  RegSettingListStorage<64> out;
+
+  Fixture() {
+    std::memset(&info, 0, sizeof info);
+    std::memset(&out, kHostByte, sizeof out);
+  }
+
+  void setPre(uint32_t count) {
+    info.preSettings.count = count;
+    for (uint32_t i = 0; i < count && i < 10; ++i) {
+      info.preSettings.entries[i] = makeSetting(0x1000 + i, 0x10 + i);
+    }
+  }
+
+  void setPost(uint32_t count) {
+    info.postSettings.count = count;
+    for (uint32_t i = 0; i < count && i < 10; ++i) {
+      info.postSettings.entries[i] = makeSetting(0x2000 + i, 0x20 + i);
+    }
+  }
+
+  static RegSetting makeSetting(uint32_t address, uint32_t data) {
+    RegSetting s;
+    std::memset(&s, 0x5C, sizeof s);
+    s.registerAddress = address;
+    s.addressType = 7;
+    s.dataType = 9;
+    s.auxWord = 0xAB00 + data;
+    s.registerData = data;
+    return s;
+  }
+};
+
+GeneratedWrites makeGenerated(std::size_t n) {
+  GeneratedWrites g;
+  for (uint32_t i = 0; i < n; ++i) g.add(0x3000u + i, 0x30u + i);
+  return g;
+}
+
+// Words that no step of the assembly may write: 12, 20 and 28..39 of every entry.
+void expectHostBytesUntouched(const RegSetting& e) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&e);
+  for (std::size_t b = 0; b < sizeof e; ++b) {
+    const bool untouched = (b >= 12 && b < 16) || (b >= 20 && b < 24) || b >= 28;
+    if (untouched) {
+      EXPECT_EQ(bytes[b], kHostByte) << "entry byte " << b;
+    }
+  }
+}
+
+uint32_t hostWord() {
+  uint32_t w;
+  std::memset(&w, kHostByte, sizeof w);
+  return w;
+}
+
+TEST(RegisterListAssembly, PreGeneratedPostInOrderWithTheirOwnWordRules) {
+  Fixture f;
+  f.setPre(2);
+  f.setPost(3);
+  ASSERT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(4)), 1);
+  ASSERT_EQ(f.out.count, 9u);
+
+  for (uint32_t i = 0; i < 2; ++i) {
+    const RegSetting& e = f.out.entries[i];
+    EXPECT_EQ(e.registerAddress, 0x1000 + i);
+    EXPECT_EQ(e.addressType, 7u);
+    EXPECT_EQ(e.dataType, 9u);
+    EXPECT_EQ(e.auxWord, 0xAB10 + i) << "a pre-setting carries its own auxWord";
+    EXPECT_EQ(e.registerData, 0x10 + i);
+    expectHostBytesUntouched(e);
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    const RegSetting& e = f.out.entries[2 + i];
+    EXPECT_EQ(e.registerAddress, 0x3000 + i);
+    EXPECT_EQ(e.addressType, 2u);
+    EXPECT_EQ(e.dataType, 1u);
+    EXPECT_EQ(e.auxWord, 0u);
+    EXPECT_EQ(e.registerData, 0x30 + i);
+    expectHostBytesUntouched(e);
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    const RegSetting& e = f.out.entries[6 + i];
+    EXPECT_EQ(e.registerAddress, 0x2000 + i);
+    EXPECT_EQ(e.addressType, 7u);
+    EXPECT_EQ(e.dataType, 9u);
+    EXPECT_EQ(e.auxWord, hostWord()) << "a post-setting keeps the output list's auxWord";
+    EXPECT_EQ(e.registerData, 0x20 + i);
+    expectHostBytesUntouched(e);
+  }
+  for (unsigned char b : f.out.reserved4) EXPECT_EQ(b, kHostByte);
+  // Nothing past the finished list is written.
+  const auto* tail = reinterpret_cast<const unsigned char*>(&f.out.entries[9]);
+  for (std::size_t b = 0; b < sizeof(RegSetting); ++b) EXPECT_EQ(tail[b], kHostByte);
+}
+
+TEST(RegisterListAssembly, EmptyHostListsGiveOnlyTheGeneratedEntries) {
+  Fixture f;
+  ASSERT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(7)), 1);
+  EXPECT_EQ(f.out.count, 7u);
+  EXPECT_EQ(f.out.entries[0].registerAddress, 0x3000u);
+  EXPECT_EQ(f.out.entries[6].registerAddress, 0x3006u);
+}
+
+TEST(RegisterListAssembly, ResultIsDoneUpTo49EntriesAndFailedFrom50WithTheListWritten) {
+  struct Case {
+    std::size_t generated;
+    uint32_t count;
+    int32_t result;
+  };
+  for (const Case c : {Case{29, 49, 1}, Case{30, 50, 0}, Case{32, 52, 0}}) {
+    SCOPED_TRACE(c.generated);
+    Fixture f;
+    f.setPre(10);
+    f.setPost(10);
+    EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(c.generated)), c.result);
+    EXPECT_EQ(f.out.count, c.count);
+    EXPECT_EQ(f.out.entries[c.count - 1].registerAddress, 0x2009u);
+  }
+}
+
+TEST(RegisterListAssembly, HostCountAboveTenIsRefusedAndNothingIsWritten) {
+  struct Case {
+    uint32_t pre;
+    uint32_t post;
+  };
+  for (const Case c : {Case{11, 0}, Case{0, 11}, Case{0xFFFFFFFF, 2}, Case{3, 0x80000000}}) {
+    SCOPED_TRACE(testing::Message() << c.pre << "/" << c.post);
+    Fixture f;
+    f.setPre(c.pre);
+    f.setPost(c.post);
+    EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(7)), 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&f.out);
+    for (std::size_t b = 0; b < sizeof f.out; ++b) ASSERT_EQ(bytes[b], kHostByte) << b;
+  }
+}
+
+TEST(RegisterListAssembly, TenEntriesOnBothSidesAreAccepted) {
+  Fixture f;
+  f.setPre(10);
+  f.setPost(10);
+  EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(21)), 1);
+  EXPECT_EQ(f.out.count, 41u);
+}
+
+TEST(RegisterPairRule, HighByteAtTheLowerAddressAndBytesMasked) {
+  struct Case {
+    uint32_t value;
+    uint32_t high;
+    uint32_t low;
+  };
+  for (const Case c : {Case{0x1234, 0x12, 0x34}, Case{0x00FF, 0x00, 0xFF},
+                       Case{0xFFFF, 0xFF, 0xFF}, Case{0x11170, 0x11, 0x70},
+                       Case{0xFFFFFFFF, 0xFF, 0xFF}}) {
+    GeneratedWrites g;
+    g.addPair(0x0340, c.value);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[0].address, 0x0340u);
+    EXPECT_EQ(g[0].data, c.high);
+    EXPECT_EQ(g[1].address, 0x0341u);
+    EXPECT_EQ(g[1].data, c.low);
+  }
+}
+
+}  // namespace
