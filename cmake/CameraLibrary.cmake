@@ -5,7 +5,12 @@
 # version script that exports exactly the listed C symbols. It also registers a test that reads
 # the built library's dynamic section and symbol table back and compares them with EXPORTS.
 
+include(GNUInstallDirs)
+
 set(CAMERA_LIBRARY_VERSION ${PROJECT_VERSION})
+# Sensor plug-ins are installed apart from ordinary libraries: the camera host scans this
+# directory for libsensor_<name>.so.
+set(CAMERA_SENSOR_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/camera-sensors)
 set(CAMERA_LIBRARY_SOVERSION ${PROJECT_VERSION_MAJOR})
 
 function(add_camera_library name)
@@ -37,6 +42,12 @@ function(add_camera_library name)
   endif()
   if(ARG_LINK)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+
+  if(name MATCHES "^sensor_")
+    install(TARGETS ${name} LIBRARY DESTINATION ${CAMERA_SENSOR_PLUGIN_DIR} COMPONENT runtime)
+  else()
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
   endif()
 
   if(CAMERA_BUILD_TESTS)

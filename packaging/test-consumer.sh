@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and builds a small pipeline against it twice: through
+# the CMake package and through pkg-config. Both programs must run and report success.
+# Usage: test-consumer.sh <build-dir> <consumer-source> <work-dir> <libdir>
+set -euo pipefail
+build=$1 source=$2 work=$3 libdir=$4
+rm -rf "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "--- CMake package"
+cmake -S "$source" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+"$work/cmake/consumer"
+
+echo "--- pkg-config"
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+cc -o "$work/consumer-pc" "$source/consumer.c" $(pkg-config --cflags --libs deflicker) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir deflicker)"
+"$work/consumer-pc"
