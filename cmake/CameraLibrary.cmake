@@ -59,7 +59,14 @@ function(add_camera_library name)
         -DREADELF=${CAMERA_READELF}
         -P ${PROJECT_SOURCE_DIR}/cmake/CheckLibraryExports.cmake)
     set_tests_properties(${name}.exports PROPERTIES LABELS "abi")
+    # Record layouts, exports and signatures against the committed baseline of the target build.
+    set(baseline ${PROJECT_SOURCE_DIR}/abi/lib${name}.abi)
+    if(CMAKE_CROSSCOMPILING AND CAMERA_ABIDIFF AND EXISTS ${baseline})
+      add_test(NAME ${name}.abi COMMAND ${CAMERA_ABIDIFF} --no-show-locs ${baseline} $<TARGET_FILE:${name}>)
+      set_tests_properties(${name}.abi PROPERTIES LABELS "abi")
+    endif()
   endif()
 endfunction()
 
+find_program(CAMERA_ABIDIFF abidiff)
 find_program(CAMERA_READELF NAMES readelf ${CMAKE_CXX_COMPILER_TARGET}-readelf REQUIRED)
