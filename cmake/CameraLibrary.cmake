@@ -54,7 +54,7 @@ function(add_camera_library name)
     add_test(NAME ${name}.exports
       COMMAND ${CMAKE_COMMAND}
         -DLIBRARY=$<TARGET_FILE:${name}>
-        -DEXPECTED_EXPORTS=${ARG_EXPORTS}
+        "-DEXPECTED_EXPORTS=${ARG_EXPORTS}"  # quoted: unquoted, the list splits into arguments
         -DSANITIZED=${CAMERA_SANITIZE}
         -DREADELF=${CAMERA_READELF}
         -P ${PROJECT_SOURCE_DIR}/cmake/CheckLibraryExports.cmake)
