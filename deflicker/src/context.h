@@ -1,0 +1,89 @@
+// The instance record of libdeflicker: everything one camera stream's compensation needs, in one
+// zero-filled allocation made by deflicker_init. The field order is fixed (the allocation line
+// prints the record's size); see the comments for which thread owns which field.
+#pragma once
+
+#include <pthread.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "deflicker.h"
+
+namespace deflicker {
+
+// Scratch for the row means of one frame: three times the row limit.
+constexpr uint32_t kRowMeanCapacity = 1536;
+constexpr uint32_t kSignalCapacity = DEFLICKER_SIGNAL_NUM_MAX;
+constexpr uint32_t kResultParamCapacity = 8;
+
+}  // namespace deflicker
+
+struct DeflickerContext {
+  DeflickerConfig config;
+
+  // The one lock of the instance and its three wake-ups.
+  pthread_mutex_t mutex;
+  pthread_cond_t started_cond;  // the worker runs
+  pthread_cond_t request_cond;  // a window was handed over, or a stop was requested
+  pthread_cond_t result_cond;   // a result was published; nothing in the library waits on it
+  pthread_t worker_thread;
+
+  // Guarded by mutex.
+  int32_t worker_started;
+  int32_t stop_requested;
+  int32_t accumulating;  // 1 while the caller's thread owns the signal buffers
+  float result_params[deflicker::kResultParamCapacity];  // only entry 1, the phase, is written
+  float mains_hz;                                        // 50, 60 or 90
+
+  // Timing plan: written once under mutex before the first window, read by the worker after.
+  float dt_in_sec;
+  uint32_t fft_N;
+  uint32_t require_frames;
+
+  // Accumulation state of the caller's thread.
+  int32_t frames_stitched;
+  float row_mean[deflicker::kRowMeanCapacity];
+  float signal[deflicker::kSignalCapacity];  // also the FFT's real part
+
+  uint64_t ref_timestamp_us;  // guarded by mutex: time origin of the published result
+  uint64_t accum_start_us;    // first timestamp of the window being accumulated
+
+  // The worker's FFT buffers.
+  float fft_imag[deflicker::kSignalCapacity];
+  float twiddle[deflicker::kSignalCapacity];
+  uint32_t bit_rev[deflicker::kSignalCapacity];
+
+  uint32_t frame_count;  // frames handled in the current window (caller's thread)
+  int32_t plan_pending;  // 1 until a timing plan succeeds (caller's thread; set under mutex)
+  uint32_t no_result;    // guarded by mutex: 1 until the first publication
+
+  // Guarded by mutex: set by the hand-over, cleared when the worker ends the window. Tells a
+  // handed-over window from the state before the first plan, where accumulating is 0 as well.
+  int32_t window_pending;
+};
+
+// The pending flag lives in the tail padding: the record is as large as without it.
+static_assert(sizeof(DeflickerContext) == (offsetof(DeflickerContext, no_result) +
+                                           sizeof(uint32_t) + alignof(DeflickerContext) - 1) /
+                                              alignof(DeflickerContext) * alignof(DeflickerContext),
+              "window_pending must fit into the record's tail padding");
+static_assert(offsetof(DeflickerContext, mutex) == 728, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, signal) - offsetof(DeflickerContext, row_mean) == 6144,
+              "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, ref_timestamp_us) - offsetof(DeflickerContext, signal) ==
+                  262144,
+              "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, frame_count) - offsetof(DeflickerContext, fft_imag) ==
+                  3 * 262144,
+              "DeflickerContext layout");
+#if defined(__aarch64__) && defined(__GLIBC__)
+// On the target, glibc's mutex and condition variables take 48 bytes each.
+static_assert(offsetof(DeflickerContext, worker_started) == 928, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, row_mean) == 992, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, signal) == 7136, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, ref_timestamp_us) == 269280, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, bit_rev) == 793584, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, no_result) == 1055736, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, window_pending) == 1055740, "DeflickerContext layout");
+static_assert(sizeof(DeflickerContext) == 1055744, "DeflickerContext size on the target");
+#endif

@@ -1,0 +1,93 @@
+// Radix-2 decimation-in-time FFT of a real signal, in place and in single precision, with its
+// two tables: the bit-reversal swap partners and the N/2 twiddle factors e^(-i*2*pi*k/N).
+// Forward transform, negative exponent, no scaling: a cosine at bin k0 with phase phi gives
+// (A*N/2)*(cos phi, sin phi) at bin k0. No state, no allocation, no lock.
+#include <math.h>
+#include <string.h>
+
+#include "deflicker.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+bool isPowerOfTwo(uint32_t n) {
+  return n != 0 && (n & (n - 1)) == 0;
+}
+
+// Exchanges every pair named by the swap-partner table once, at its lower index.
+void bitReversePermute(uint32_t n, float* real, float* imag, const uint32_t* bit_rev) {
+  for (uint32_t a = 1; a < n; ++a) {
+    const uint32_t b = bit_rev[a];
+    const float re = real[a];
+    real[a] = real[b];
+    real[b] = re;
+    const float im = imag[a];
+    imag[a] = imag[b];
+    imag[b] = im;
+  }
+}
+
+// The butterflies in their reference order: stage outermost, twiddle position in the middle,
+// the butterflies sharing one twiddle factor innermost.
+void butterflyStages(uint32_t n, float* real, float* imag, const float* twiddle) {
+  for (uint32_t half = 1; half < n; half *= 2) {
+    const uint32_t span = 2 * half;
+    const uint32_t stride = n / span;
+    for (uint32_t k = 0; k < half; ++k) {
+      const float c = twiddle[2 * (k * stride)];
+      const float w = twiddle[2 * (k * stride) + 1];
+      for (uint32_t u = k; u < n; u += span) {
+        const uint32_t l = u + half;
+        const float tR = real[l] * c - imag[l] * w;
+        const float tI = real[l] * w + imag[l] * c;
+        real[l] = real[u] - tR;
+        imag[l] = imag[u] - tI;
+        real[u] = real[u] + tR;
+        imag[u] = imag[u] + tI;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void get_bit_rev_table(uint32_t N, uint32_t* bit_rev) {
+  for (uint32_t i = 0; i < N; ++i) bit_rev[i] = i;
+  // Other lengths keep the identity, which exchanges nothing and names no index beyond N.
+  if (N < 4 || !isPowerOfTwo(N)) return;
+  uint32_t j = 0;  // bit-reversed counter
+  for (uint32_t i = 1; i + 1 < N; ++i) {
+    uint32_t k = N / 2;
+    while (k <= j) {
+      j -= k;
+      k /= 2;
+    }
+    j += k;
+    if (i < j) bit_rev[i] = j;
+  }
+}
+
+void get_twiddle(uint32_t N, float* twiddle) {
+  const uint32_t half = N / 2;
+  if (half == 0) return;
+  twiddle[0] = 1.0f;
+  twiddle[1] = -0.0f;
+  const float step = kTwoPi / static_cast<float>(N);
+  for (uint32_t i = 1; i < half; ++i) {
+    float sine;
+    float cosine;
+    sincosf(static_cast<float>(i) * step, &sine, &cosine);
+    twiddle[2 * i] = cosine;
+    twiddle[2 * i + 1] = -sine;
+  }
+}
+
+void fun_fft(int32_t N, float* real, float* imag, const float* twiddle, const uint32_t* bit_rev) {
+  // Lengths that are not a power of two (zero and negative ones included) are left alone.
+  if (N <= 0 || !isPowerOfTwo(static_cast<uint32_t>(N))) return;
+  const uint32_t n = static_cast<uint32_t>(N);
+  memset(imag, 0, n * sizeof(float));
+  bitReversePermute(n, real, imag, bit_rev);
+  butterflyStages(n, real, imag, twiddle);
+}

@@ -1,0 +1,78 @@
+// Compensation gain table: the reciprocal of the modelled light level at each row band, capped at
+// 2 (no lower bound) and smoothed with a 7-tap moving average. Single precision throughout;
+// integer times are unsigned 64-bit and wrap.
+#include "gain_table.h"
+
+#include <math.h>
+
+#include "saturate.h"
+
+namespace deflicker {
+namespace {
+
+constexpr int kBands = DEFLICKER_GAIN_BANDS;
+constexpr float kMicrosecondsPerSecond = 1000000.0f;
+constexpr float kInverseBands = 0.0078125f;  // 1/128
+constexpr float kRadiansPerMicrosecondHz = 6.283e-6f;
+constexpr float kGainCap = 2.0f;
+constexpr int kSmoothingRadius = 3;
+constexpr float kInverseSmoothingTaps = 0.14285715f;  // nearest float to 1/7
+
+// Microseconds after the analysed window's first frame at which the target frame's first band
+// is taken: the statistics' frame start, advanced by whole frame periods to the target frame,
+// less half the exposure.
+uint64_t gainTimeBase(uint64_t frame_time_us, uint64_t ref_time_us, uint32_t exposure_us,
+                      uint32_t frame_distance, float frame_rate) {
+  const uint64_t framePeriod = saturatingCast<uint64_t>(kMicrosecondsPerSecond / frame_rate);
+  return (frame_time_us - ref_time_us) + framePeriod * frame_distance - exposure_us / 2;
+}
+
+// Time between the starts of two neighbouring bands, in microseconds.
+float bandStep(const DeflickerRowScale& scale, float line_time_us) {
+  const float num = static_cast<float>(scale.num);
+  const float den = static_cast<float>(scale.den);
+  return (num / den * den) * (line_time_us * kInverseBands);
+}
+
+float rawBandGain(float theta, float band_amplitude, float gain_offset) {
+  const float raw = 1.0f / (fabsf(cosf(theta) * band_amplitude) + gain_offset);
+  return (raw > kGainCap || isnan(raw)) ? kGainCap : raw;
+}
+
+float clampedBand(const float* raw, int band) {
+  if (band < 0) return raw[0];
+  if (band >= kBands) return raw[kBands - 1];
+  return raw[band];
+}
+
+void smoothBands(const float* raw, float* gain) {
+  for (int r = 0; r < kBands; ++r) {
+    float sum = clampedBand(raw, r - kSmoothingRadius);
+    for (int j = r - kSmoothingRadius + 1; j <= r + kSmoothingRadius; ++j) {
+      sum += clampedBand(raw, j);
+    }
+    gain[r] = sum * kInverseSmoothingTaps;
+  }
+}
+
+}  // namespace
+
+void build_gain_table(const DeflickerRowScale* scale, uint64_t frame_time_us, uint64_t ref_time_us,
+                      uint32_t exposure_us, uint32_t frame_distance, float* gain,
+                      float line_time_us, float phase, float mains_hz, float frame_rate,
+                      float band_amplitude, float gain_offset) {
+  const uint64_t base =
+      gainTimeBase(frame_time_us, ref_time_us, exposure_us, frame_distance, frame_rate);
+  const float step = bandStep(*scale, line_time_us);
+  const float angularRate = mains_hz * kRadiansPerMicrosecondHz;
+  const float halfPhase = phase * 0.5f;
+  float raw[kBands];
+  for (int i = 0; i < kBands; ++i) {
+    const uint64_t bandOffset = saturatingCast<uint64_t>(static_cast<float>(i) * step + 0.5f);
+    const float bandTime = static_cast<float>(base + bandOffset);
+    raw[i] = rawBandGain(bandTime * angularRate + halfPhase, band_amplitude, gain_offset);
+  }
+  smoothBands(raw, gain);
+}
+
+}  // namespace deflicker

@@ -1,0 +1,98 @@
+// The per-frame path on the caller's thread: row limit, timing plan on the first frames, a
+// snapshot of the published result, window gating (accumulate the frame or hand the full window
+// to the worker), and the output table. It never waits for the worker, only for the lock.
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "accumulate.h"
+#include "context.h"
+#include "gain_table.h"
+#include "timing_plan.h"
+
+namespace {
+
+constexpr uint32_t kSnapshotParams = 4;
+
+// One publication of the worker, read in one critical section so a frame never mixes two.
+struct ResultSnapshot {
+  float mains_hz;
+  float result_params[kSnapshotParams];
+  uint64_t ref_timestamp_us;
+  uint32_t no_result;
+};
+
+ResultSnapshot takeSnapshot(DeflickerContext* ctx) {
+  const uint32_t count = ctx->config.result_param_count;
+  ResultSnapshot snapshot = {};
+  pthread_mutex_lock(&ctx->mutex);
+  snapshot.mains_hz = ctx->mains_hz;
+  memcpy(snapshot.result_params, ctx->result_params,
+         (count < kSnapshotParams ? count : kSnapshotParams) * sizeof(float));
+  snapshot.ref_timestamp_us = ctx->ref_timestamp_us;
+  snapshot.no_result = ctx->no_result;
+  pthread_mutex_unlock(&ctx->mutex);
+  return snapshot;
+}
+
+bool signalOwnedByCaller(DeflickerContext* ctx) {
+  pthread_mutex_lock(&ctx->mutex);
+  const bool owned = ctx->accumulating == 1;
+  pthread_mutex_unlock(&ctx->mutex);
+  return owned;
+}
+
+// Gives the signal to the worker and wakes it; the frame itself is not accumulated.
+void handOverWindow(DeflickerContext* ctx) {
+  ctx->frame_count = 0;
+  ctx->frames_stitched = 0;
+  pthread_mutex_lock(&ctx->mutex);
+  ctx->accumulating = 0;
+  ctx->window_pending = 1;
+  pthread_cond_signal(&ctx->request_cond);
+  pthread_mutex_unlock(&ctx->mutex);
+}
+
+// A window holds M - 1 frames, M = max(min_frames, require_frames); the frame after them hands
+// it over. Frames arriving while the worker owns the signal are skipped.
+void gateFrame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
+  const uint32_t minFrames = ctx->config.min_frames;
+  const uint32_t windowFrames = minFrames > ctx->require_frames ? minFrames : ctx->require_frames;
+  if (ctx->frame_count + 1 >= windowFrames) {
+    handOverWindow(ctx);
+    return;
+  }
+  if (signalOwnedByCaller(ctx)) deflicker::accumulate_frame(ctx, stats);
+}
+
+void writeGainTable(const DeflickerContext* ctx, const DeflickerFrameStats* stats,
+                    uint32_t target_frame_id, const ResultSnapshot& snapshot,
+                    DeflickerGainTable* out) {
+  out->header[0] = 1;
+  out->header[1] = 1;
+  if (snapshot.no_result) {
+    for (float& gain : out->gain) gain = 1.0f;
+    return;
+  }
+  const DeflickerConfig& config = ctx->config;
+  deflicker::build_gain_table(&config.scale_b, stats->timestamp_us, snapshot.ref_timestamp_us,
+                              stats->exposure_us, target_frame_id - stats->frame_id, out->gain,
+                              config.line_time_us, snapshot.result_params[1], snapshot.mains_hz,
+                              config.frame_rate, config.band_amplitude, config.gain_offset);
+}
+
+}  // namespace
+
+int32_t deflicker_process(DeflickerContext* ctx, const DeflickerFrameStats* stats,
+                          uint32_t target_frame_id, DeflickerGainTable* out) {
+  if (stats->row_num > DEFLICKER_ROW_NUM_MAX) {
+    printf("not supported row_num: %d, should be less than %d\n", static_cast<int>(stats->row_num),
+           DEFLICKER_ROW_NUM_MAX);
+    return -1;
+  }
+  if (ctx->plan_pending && !deflicker::makeTimingPlan(ctx, stats->region_height)) return -1;
+  const ResultSnapshot snapshot = takeSnapshot(ctx);
+  gateFrame(ctx, stats);
+  writeGainTable(ctx, stats, target_frame_id, snapshot, out);
+  return 0;
+}

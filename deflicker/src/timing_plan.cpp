@@ -1,0 +1,94 @@
+// The timing plan: turns the configuration and the first frame's region height into the
+// sampling interval, the FFT length and the frames per window. The operation order and the
+// single-precision roundings decide the results at the edges, so they are kept as they are.
+#include "timing_plan.h"
+
+#include <math.h>
+#include <pthread.h>
+#include <stdio.h>
+
+#include "context.h"
+#include "saturate.h"
+
+namespace deflicker {
+namespace {
+
+constexpr float kMicrosecond = 1e-6f;
+// Resolutions coarser than this take one frame period as the observation time.
+constexpr float kResolutionSearchBound = 10000.0f;
+constexpr float kSignalCapacitySamples = 65536.0f;
+
+// Once the observation time spans the signal capacity in samples the plan can no longer fit,
+// and for a sampling interval that is not a positive number the FFT length does not depend on
+// it: searching on would only take practically forever for a tiny resolution.
+bool spansSignalCapacity(float observation_time, float dt_in_sec) {
+  return !(fabsf(observation_time / dt_in_sec) < kSignalCapacitySamples);
+}
+
+}  // namespace
+
+float samplingInterval(const DeflickerConfig& config, uint32_t region_height) {
+  float rowSpan = static_cast<float>(region_height) * config.line_time_us;
+  rowSpan = rowSpan / static_cast<float>(config.scale_a.den);
+  float interval = static_cast<float>(config.scale_a.num) * rowSpan;
+  interval = interval / static_cast<float>(config.scale_b.den);
+  return interval * (static_cast<float>(config.scale_b.num) * kMicrosecond);
+}
+
+float observationTime(float frame_rate, float freq_resolution_hz, float dt_in_sec) {
+  const float framePeriod = 1.0f / frame_rate;
+  if (freq_resolution_hz > kResolutionSearchBound) return framePeriod;
+  for (uint64_t periods = 1;; ++periods) {
+    const float observation = static_cast<float>(periods) * framePeriod;
+    if (freq_resolution_hz > 1.0f / observation) return observation;
+    if (spansSignalCapacity(observation, dt_in_sec)) return observation;
+  }
+}
+
+uint64_t fftLength(float observation_time, float dt_in_sec) {
+  const uint32_t samples = saturatingCast<uint32_t>(floorf(observation_time / dt_in_sec));
+  const uint32_t atLeastOne = samples > 1 ? samples : 1;
+  uint64_t length = 2;
+  for (uint32_t rest = atLeastOne / 2; rest != 0; rest >>= 1) length *= 2;
+  return length;
+}
+
+uint32_t samplesPerFramePeriod(float dt_in_sec, float frame_rate) {
+  return saturatingCast<uint32_t>(1.0f / (dt_in_sec * frame_rate));
+}
+
+TimingPlan planTiming(const DeflickerConfig& config, uint32_t region_height) {
+  TimingPlan plan;
+  plan.dt_in_sec = samplingInterval(config, region_height);
+  const float observation =
+      observationTime(config.frame_rate, config.freq_resolution_hz, plan.dt_in_sec);
+  plan.fft_N = fftLength(observation, plan.dt_in_sec);
+  plan.require_frames = saturatingCast<uint32_t>(
+      ceilf(config.frame_rate * plan.dt_in_sec * static_cast<float>(plan.fft_N - 1)));
+  plan.num_data_between_sof = samplesPerFramePeriod(plan.dt_in_sec, config.frame_rate);
+  return plan;
+}
+
+bool planFits(const TimingPlan& plan) {
+  const float windowSamples =
+      static_cast<float>(plan.num_data_between_sof) * static_cast<float>(plan.require_frames);
+  return plan.fft_N <= kSignalCapacity && windowSamples <= kSignalCapacitySamples;
+}
+
+bool makeTimingPlan(DeflickerContext* ctx, uint32_t region_height) {
+  const TimingPlan plan = planTiming(ctx->config, region_height);
+  ctx->require_frames = plan.require_frames;
+  if (!planFits(plan)) {
+    puts("(num_data_between_sof * require_frames) > DEFLICKER_SIGNAL_NUM_MAX");
+    return false;
+  }
+  pthread_mutex_lock(&ctx->mutex);
+  ctx->fft_N = static_cast<uint32_t>(plan.fft_N);
+  ctx->dt_in_sec = plan.dt_in_sec;
+  ctx->plan_pending = 0;
+  ctx->accumulating = 1;
+  pthread_mutex_unlock(&ctx->mutex);
+  return true;
+}
+
+}  // namespace deflicker

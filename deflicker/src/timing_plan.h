@@ -1,0 +1,39 @@
+// The one-time timing plan of an instance: sampling interval of the row signal, FFT length and
+// frames per detection window, made from the configuration and the first frame's statistics.
+#pragma once
+
+#include <stdint.h>
+
+#include "deflicker.h"
+
+namespace deflicker {
+
+struct TimingPlan {
+  float dt_in_sec;                // one sample of the row signal, in seconds
+  uint64_t fft_N;                 // may exceed the signal capacity; planFits checks it
+  uint32_t require_frames;        // frames whose duration covers fft_N - 1 samples
+  uint32_t num_data_between_sof;  // samples per frame period
+};
+
+// Time spanned by one statistics row, in seconds.
+float samplingInterval(const DeflickerConfig& config, uint32_t region_height);
+
+// Shortest whole number of frame periods whose inverse is below the resolution.
+float observationTime(float frame_rate, float freq_resolution_hz, float dt_in_sec);
+
+// Smallest power of two above the number of samples in the observation time.
+uint64_t fftLength(float observation_time, float dt_in_sec);
+
+// Samples per frame period: the slot length of one frame in the signal.
+uint32_t samplesPerFramePeriod(float dt_in_sec, float frame_rate);
+
+TimingPlan planTiming(const DeflickerConfig& config, uint32_t region_height);
+
+// Whether a window of the plan fits into the signal buffers.
+bool planFits(const TimingPlan& plan);
+
+// Plans with this frame's region height and commits the plan; prints the limit message and
+// returns false (plan still pending) when it does not fit.
+bool makeTimingPlan(DeflickerContext* ctx, uint32_t region_height);
+
+}  // namespace deflicker

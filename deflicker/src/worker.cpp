@@ -1,0 +1,133 @@
+// The worker thread: sleeps on request_cond until a window is handed over or a stop is
+// requested, transforms the window, picks the strongest bin, snaps it to 100, 120 or 180 Hz,
+// takes its phase, and publishes the result in one critical section that also gives the signal
+// back to the caller's thread. Only the publication holds the lock.
+#include "worker.h"
+
+#include <math.h>
+#include <pthread.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "context.h"
+
+namespace deflicker {
+namespace {
+
+constexpr FlickerReference kFlickerReferences[] = {
+    {100.0f, 50.0f}, {120.0f, 60.0f}, {180.0f, 90.0f}};
+constexpr float kDistanceCeiling = 65535.0f;
+constexpr float kPhaseOffset = 0.4f;
+
+struct Detection {
+  FlickerReference reference;
+  float phase;
+  bool usable;  // the chosen bin is finite
+};
+
+void reportStarted(DeflickerContext* ctx) {
+  pthread_mutex_lock(&ctx->mutex);
+  ctx->worker_started = 1;
+  pthread_cond_signal(&ctx->started_cond);
+  pthread_mutex_unlock(&ctx->mutex);
+}
+
+// Returns true when a window is pending, false when the worker must end. The state is tested
+// before every sleep, so neither a hand-over nor a stop signalled while the worker was busy is
+// lost.
+bool waitForWindow(DeflickerContext* ctx) {
+  pthread_mutex_lock(&ctx->mutex);
+  for (;;) {
+    if (ctx->stop_requested) break;
+    if (ctx->window_pending) {
+      pthread_mutex_unlock(&ctx->mutex);
+      return true;
+    }
+    pthread_cond_wait(&ctx->request_cond, &ctx->mutex);
+  }
+  pthread_mutex_unlock(&ctx->mutex);
+  return false;
+}
+
+// Phase of the bin's cosine at the window's first sample.
+float binPhase(const float* real, const float* imag, uint32_t bin) {
+  return atan2f(imag[bin], real[bin]);
+}
+
+Detection detectFlicker(DeflickerContext* ctx) {
+  const uint32_t n = ctx->fft_N;
+  const float binSpacing = 1.0f / (static_cast<float>(n) * ctx->dt_in_sec);
+  printf("\n++main_loop\n\t(df, dt_in_sec, require_frames, fft_N) = (%f, %f, %d, %d)\n", binSpacing,
+         ctx->dt_in_sec, static_cast<int>(ctx->require_frames), static_cast<int>(n));
+  get_bit_rev_table(n, ctx->bit_rev);
+  get_twiddle(n, ctx->twiddle);
+  fun_fft(static_cast<int32_t>(n), ctx->signal, ctx->fft_imag, ctx->twiddle, ctx->bit_rev);
+
+  const uint32_t bin = strongestBin(ctx->signal, ctx->fft_imag, n);
+  Detection detection;
+  detection.reference = classifyFlicker(bin, binSpacing);
+  detection.phase = binPhase(ctx->signal, ctx->fft_imag, bin);
+  detection.usable = isfinite(ctx->signal[bin]) && isfinite(ctx->fft_imag[bin]);
+  printf("\n--detection_freq_phase()\n\t(N, df, idx_freq, freq, phase) = (%d, %f, %d, %f, %f)\n\n",
+         static_cast<int>(n), binSpacing, static_cast<int>(bin), detection.reference.reference_hz,
+         detection.phase);
+  return detection;
+}
+
+// Ends the window: the signal goes back to the caller's thread cleared, and a usable result
+// replaces the published one. A bin that is not finite (a row without counts poisons the whole
+// spectrum) publishes nothing, so the previous result stays in force.
+void endWindow(DeflickerContext* ctx, const Detection& detection) {
+  memset(ctx->signal, 0, ctx->fft_N * sizeof(float));
+  pthread_mutex_lock(&ctx->mutex);
+  if (detection.usable) {
+    ctx->mains_hz = detection.reference.stored_hz;
+    ctx->result_params[1] = detection.phase - kPhaseOffset;
+    ctx->no_result = 0;
+    ctx->ref_timestamp_us = ctx->accum_start_us;
+  }
+  ctx->accumulating = 1;
+  ctx->window_pending = 0;
+  pthread_cond_signal(&ctx->result_cond);
+  pthread_mutex_unlock(&ctx->mutex);
+}
+
+}  // namespace
+
+uint32_t strongestBin(const float* real, const float* imag, uint32_t fft_N) {
+  uint32_t index = 0;
+  if (fft_N / 2 <= 2) return index;
+  float maximum = 0.0f;
+  for (uint32_t i = 1; i <= fft_N / 2 - 2; ++i) {
+    const float power = real[i] * real[i] + imag[i] * imag[i];
+    if (!(maximum >= power)) index = i;
+    if (maximum < power) maximum = power;
+  }
+  return index;
+}
+
+// Bin 0 always classifies as the default, so a window too short to search needs no special case.
+FlickerReference classifyFlicker(uint32_t bin, float bin_spacing_hz) {
+  const float binHz = static_cast<float>(bin) * bin_spacing_hz;
+  FlickerReference choice = kFlickerReferences[0];
+  const float defaultDistance = fabsf(binHz - choice.reference_hz);
+  float best = defaultDistance < kDistanceCeiling ? defaultDistance : kDistanceCeiling;
+  for (size_t i = 1; i < sizeof kFlickerReferences / sizeof kFlickerReferences[0]; ++i) {
+    const float distance = fabsf(binHz - kFlickerReferences[i].reference_hz);
+    if (distance < best) {
+      choice = kFlickerReferences[i];
+      best = distance;
+    }
+  }
+  return choice;
+}
+
+void* runFlickerWorker(void* context) {
+  auto* ctx = static_cast<DeflickerContext*>(context);
+  reportStarted(ctx);
+  while (waitForWindow(ctx)) endWindow(ctx, detectFlicker(ctx));
+  return nullptr;
+}
+
+}  // namespace deflicker

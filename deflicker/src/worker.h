@@ -1,0 +1,26 @@
+// The detection worker of an instance: waits for a handed-over window, finds the banding
+// frequency and phase in it, and publishes them.
+#pragma once
+
+#include <stdint.h>
+
+namespace deflicker {
+
+// A lamp flicker frequency the detection snaps to, and the value stored for it in mains_hz
+// (half the flicker frequency: the light is modelled as |cos| at that frequency).
+struct FlickerReference {
+  float reference_hz;
+  float stored_hz;
+};
+
+// Thread entry; the argument is the instance's DeflickerContext. Returns null when stopped.
+void* runFlickerWorker(void* context);
+
+// Strongest of the bins 1 .. N/2-2 by power; the lowest bin wins a tie, and a NaN power takes
+// the bin without raising the maximum. Bin 0 when nothing is stronger, or when N is 2 or 4.
+uint32_t strongestBin(const float* real, const float* imag, uint32_t fft_N);
+
+// Nearest flicker reference to the bin's frequency; ties keep the earlier of 100, 120, 180 Hz.
+FlickerReference classifyFlicker(uint32_t bin, float bin_spacing_hz);
+
+}  // namespace deflicker
