@@ -302,21 +302,27 @@ TEST_F(AnalogGainCeiling, TakesEffectFromTheNextCalculationAndStays) {
 // The host may change the ceiling on one thread while frames are computed on another: every
 // code must come from one whole ceiling value (the race itself shows under ThreadSanitizer).
 TEST_F(AnalogGainCeiling, UpdatesWhileCalculatingSeeOneWholeValue) {
-  constexpr int kUpdates = 20000;
-  std::atomic<bool> done{false};
+  constexpr int kCalculations = 20000;
+  std::atomic<bool> updating{false};
+  std::atomic<bool> stop{false};
   std::thread updater([&] {
-    for (int i = 0; i < kUpdates; ++i) UpdateMaxAnalogGain(i % 2 ? 128.0 : 96.5);
-    done.store(true);
+    updating.store(true);
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      UpdateMaxAnalogGain(i % 2 ? 128.0 : 96.5);
+    }
   });
+  while (!updating.load()) std::this_thread::yield();
+
   const ExposureRequest request = makeRequest(200.0f, 3);
   int unexpected = 0;
-  while (!done.load()) {
+  for (int i = 0; i < kCalculations; ++i) {
     ExposureResult result;
     CalculateExposure(&result, &request);
     // 1024 - 1024 / 128 and 1024 - 1024 / 96.5, or the value at load before the first update.
     const uint32_t code = result.analogRegisterGain;
     if (code != 1016 && code != 1013 && code != 1008) ++unexpected;
   }
+  stop.store(true);
   updater.join();
   EXPECT_EQ(unexpected, 0);
 }
