@@ -1,0 +1,38 @@
+// The command line of camera-host: commands, options and the help text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exposure_run.h"
+#include "gain_sweep.h"
+
+namespace camera_host {
+
+enum class Command { Help, List, Expose, Sweep, Stats, WhiteBalance, Map };
+
+struct Options {
+  Command command = Command::Help;
+  std::string module;
+  std::string pluginDir;
+  std::optional<std::string> mapFile;
+  bool json = false;
+  ExposureInput exposure{};
+  std::optional<double> maxAnalogGain;
+  SweepRange sweep{1.0, 32.0, 0.5};
+  std::string statsFile;
+  bool writeExampleStats = false;
+  std::array<float, 3> whiteBalanceGains{};
+};
+
+// Parses argv. `defaultPluginDir` is used when --plugin-dir is not given. Throws InputError
+// with a message that says what is wrong and how to ask for help.
+Options parseCommandLine(const std::vector<std::string>& args, const std::string& defaultPluginDir);
+
+// The --help text.
+std::string helpText(const std::string& defaultPluginDir);
+
+}  // namespace camera_host

@@ -1,0 +1,19 @@
+// Reads back the sensor gain that a register list programs, with the module's gain encoding.
+// This is the host's own knowledge of its sensors, independent of what the library reports.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "exposure_run.h"
+#include "module_catalog.h"
+#include "sensor_records.h"
+
+namespace camera_host {
+
+// Analog x digital sensor gain of the first exposure, decoded from the generated entries at
+// the map's gain addresses; absent when one of those registers is not among them.
+std::optional<double> programmedSensorGain(GainEncoding encoding, const ExposureRegisterInfo& info,
+                                           const std::vector<ListEntry>& entries);
+
+}  // namespace camera_host

@@ -1,0 +1,42 @@
+// A sweep over requested gains: per gain, the split the library makes and the relative error of
+// the achieved total gain, with every place where the achieved gain falls although the request
+// grows.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "exposure_run.h"
+
+namespace camera_host {
+
+struct SweepRange {
+  double from;
+  double to;
+  double step;
+};
+
+// from, from + step, ... up to and including `to` (within a millionth of a step).
+std::vector<float> sweepGains(const SweepRange& range);
+
+struct SweepRow {
+  float requested;
+  ExposureResult result;
+  TotalGain total;
+  double relativeError;  // of the achieved gain
+  bool nonMonotonic;     // achieved gain below the previous row's
+};
+
+struct SweepOutcome {
+  std::vector<SweepRow> rows;
+  std::size_t libraryLines;  // lines the library printed during the sweep, not shown
+};
+
+// Runs one exposure per gain with `input`'s other settings. Throws like runExposure.
+SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, const RegisterMap& map,
+                      const ExposureInput& input, const std::vector<float>& gains);
+
+// For each value, whether it is below the value before it (the first is never flagged).
+std::vector<bool> fallsBelowPrevious(const std::vector<double>& achieved);
+
+}  // namespace camera_host

@@ -1,0 +1,103 @@
+// The --help text of camera-host.
+#include "command_line.h"
+
+namespace camera_host {
+
+std::string helpText(const std::string& defaultPluginDir) {
+  return R"(camera-host: drives the sensor plug-ins as a camera host does.
+
+It loads libsensor_<module>.so from a directory with dlopen, finds GetSensorLibraryAPIs by
+name, lets it fill a table of functions, and calls those functions with records of its own.
+It links no plug-in.
+
+USAGE
+  camera-host list
+  camera-host expose MODULE --gain G [--lines N] [--mode M] [--frame-length N]
+                     [--second-gain G --second-lines N [--third-gain G --third-lines N]]
+                     [--max-analog-gain G] [--map FILE]
+  camera-host sweep MODULE [--from G] [--to G] [--step S] [exposure options of expose]
+  camera-host stats MODULE FILE
+  camera-host stats MODULE --write-example FILE
+  camera-host white-balance MODULE FIRST SECOND THIRD
+  camera-host map MODULE [--map FILE]
+
+COMMANDS
+  list            Every libsensor_<name>.so in the plug-in directory and the operations its
+                  table offers (a null slot means the library does not offer it).
+  expose          One request: CalculateExposure, its codes carried into an
+                  ExposureFillRequest, FillExposureSettings. Prints the codes and real gains,
+                  the ISP digital gain, the total gain against the requested one, and the
+                  register list (index, address, data, and where each entry came from:
+                  pre-settings, generated, post-settings).
+  sweep           Requests from --from to --to (default 1 to 32, step 0.5) and, per gain, the
+                  split and the relative error of the achieved total gain; flags every place
+                  where the achieved gain falls although the requested gain grows.
+  stats           Parses a 720-byte statistics block with StatsParse and prints the folded
+                  histogram and the table. --write-example FILE writes a made-up block to try.
+  white-balance   The register list of FillAutoWhiteBalanceSettings for three gains.
+  map             The register map in use, as JSON: a start for a map file of your own.
+
+OPTIONS
+  --plugin-dir DIR    where to look for the plug-ins (default: )" +
+         defaultPluginDir + R"()
+  --json              print the result as one JSON document instead of text
+  --gain G            total gain to request (1.0 is unity)
+  --lines N           exposure time of the first exposure in lines (default 1000)
+  --mode M            sensor mode (default 0)
+  --frame-length N    frame length in lines (default: lines + 16)
+  --second-gain G, --second-lines N, --third-gain G, --third-lines N
+                      second and third exposures; the fill request enables what is given
+  --max-analog-gain G UpdateMaxAnalogGain(G) before the calls (IMX586)
+  --map FILE          register map file to use instead of the one that ships for the module
+  -h, --help          this text
+
+TOTAL GAIN
+  reported    analogRealGain x digitalRealGain x ISPDigitalGain as CalculateExposure returns
+              them (a real gain the library leaves unwritten counts as 1.0).
+  achieved    the sensor gain that the generated register writes program, decoded with the
+              module's gain encoding, times ISPDigitalGain: what the frame actually gets.
+  error       (achieved - requested) / requested.
+
+REGISTER MAP FILES (JSON)
+  {
+    "module": "imx219",
+    "description": "free text",
+    "frameLengthLinesAddress": "0x0160",
+    "exposureAddress": "0x015A",
+    "secondExposureAddress": "0x0000",
+    "analogGainAddress": "0x0157",
+    "secondAnalogGainAddress": "0x0000",
+    "digitalGainAddress": "0x0158",
+    "preSettings":  [ { "address": "0x0104", "data": "0x01" } ],
+    "postSettings": [ { "address": "0x0104", "data": "0x00" } ]
+  }
+  Numbers are JSON integers or strings in decimal or 0x hex. Every key is optional; an absent
+  address is 0. A settings entry may also give "addressType" (default 2), "dataType"
+  (default 1) and "auxWord" (default 0). Each list holds at most 10 entries.
+  "preSettingsCount" / "postSettingsCount" (up to 20) pass a count other than the number of
+  entries, to see how a library treats a count beyond the list's capacity.
+  Shipped maps: imx586 (MIPI CCS: 0x0340, 0x0202, 0x0204, 0x020E; second exposure 0x0224,
+  0x0216), imx219 (0x0160, 0x015A, 0x0157, 0x0158), ov2685 (0x380E, 0x3501, 0x350A).
+
+LIBRARY OUTPUT
+  What a library prints on standard output during a call is captured and shown in its own
+  section ("libraryOutput" in JSON); a sweep only counts it.
+
+EXIT STATUS
+  0  done
+  1  a library did not load, lacks GetSensorLibraryAPIs or the operation, or reported failure
+  2  bad input: command line, unknown module, malformed register map or statistics file
+
+EXAMPLES
+  camera-host list
+  camera-host expose imx586 --gain 20 --lines 1000
+  camera-host expose imx586 --gain 8 --lines 2000 --second-gain 2 --second-lines 500 --mode 3
+  camera-host sweep imx219 --from 1 --to 16 --step 0.25
+  camera-host stats imx586 --write-example /tmp/stats.bin
+  camera-host stats imx586 /tmp/stats.bin
+  camera-host white-balance imx586 1.5 1.0 2.0
+  camera-host map ov2685 > my-ov2685.json
+)";
+}
+
+}  // namespace camera_host

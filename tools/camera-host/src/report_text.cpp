@@ -1,0 +1,223 @@
+// Text reports: aligned tables for a terminal.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "report.h"
+
+namespace camera_host {
+namespace {
+
+void printHeader(const char* command, const ReportHeader& header) {
+  std::printf("camera-host %s %s\n", command, header.module.c_str());
+  std::printf("  library       %s\n", header.libraryPath.c_str());
+  if (!header.mapSource.empty()) std::printf("  register map  %s\n", header.mapSource.c_str());
+}
+
+void printLibraryOutput(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::printf("\nlibrary output (%zu lines)\n", lines.size());
+  for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+}
+
+void printRequest(const ExposureInput& input) {
+  std::printf("\nrequest: total gain %g  lines %u  mode %u  frame length %u\n",
+              double(input.first.gain), input.first.lines, input.sensorMode,
+              input.frameLengthLines);
+  if (input.second) {
+    std::printf("         second exposure: gain %g  lines %u\n", double(input.second->gain),
+                input.second->lines);
+  }
+  if (input.third) {
+    std::printf("         third exposure:  gain %g  lines %u\n", double(input.third->gain),
+                input.third->lines);
+  }
+}
+
+void printExposureRow(const char* name, uint32_t analogCode, float analogGain, uint32_t digitalCode,
+                      float digitalGain, uint32_t lines) {
+  std::printf("  %-8s %12u %13.6f %13u %13.6f %11u\n", name, analogCode, double(analogGain),
+              digitalCode, double(digitalGain), lines);
+}
+
+void printCalculation(const ExposureInput& input, const ExposureResult& r) {
+  std::printf("\nCalculateExposure -> 1\n");
+  std::printf("  %-8s %12s %13s %13s %13s %11s\n", "exposure", "analog code", "analog gain",
+              "digital code", "digital gain", "lines");
+  printExposureRow("first", r.analogRegisterGain, r.analogRealGain, r.digitalRegisterGain,
+                   r.digitalRealGain, r.lineCount);
+  if (input.second) {
+    printExposureRow("second", r.secondAnalogRegisterGain, r.secondAnalogRealGain,
+                     r.secondDigitalRegisterGain, r.secondDigitalRealGain, r.secondLineCount);
+  }
+  if (input.third) {
+    printExposureRow("third", r.thirdAnalogRegisterGain, r.thirdAnalogRealGain,
+                     r.thirdDigitalRegisterGain, r.thirdDigitalRealGain, r.thirdLineCount);
+  }
+  std::printf("  ISP digital gain %.6f\n", double(r.ISPDigitalGain));
+}
+
+std::string percent(double relative) {
+  if (std::isnan(relative)) return "n/a";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.4f %%", relative * 100.0);
+  return text;
+}
+
+std::string format(const char* pattern, double a, double b, double c = 0.0, double d = 0.0) {
+  char text[160];
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
+  return text;
+}
+
+void printTotal(const ExposureOutcome& outcome) {
+  const TotalGain& total = outcome.total;
+  const ExposureResult& r = outcome.result;
+  const double isp = double(r.ISPDigitalGain);
+  std::printf("\ntotal gain\n");
+  std::printf("  requested %12.6f\n", total.requested);
+  const std::string reported = format("analog %.6f x digital %.6f x ISP %.6f",
+                                      double(r.analogRealGain), double(r.digitalRealGain), isp);
+  std::printf("  reported  %12.6f  = %-52s  error %s\n", total.reported, reported.c_str(),
+              percent(relativeError(total.reported, total.requested)).c_str());
+  if (!total.programmed) {
+    std::printf("  achieved  n/a: the list lacks a gain register of the module's encoding\n");
+    return;
+  }
+  const std::string achieved =
+      format("sensor registers %.6f x ISP %.6f", *total.programmedSensor, isp);
+  std::printf("  achieved  %12.6f  = %-52s  error %s\n", *total.programmed, achieved.c_str(),
+              percent(relativeError(*total.programmed, total.requested)).c_str());
+}
+
+void printRegisterList(const ExposureOutcome& outcome) {
+  const std::size_t generated =
+      outcome.count - std::min(outcome.count, outcome.preCount + outcome.postCount);
+  std::printf(
+      "\nFillExposureSettings -> 1: %u entries (%u pre-settings, %zu generated, %u "
+      "post-settings)\n",
+      outcome.count, outcome.preCount, generated, outcome.postCount);
+  const uint32_t before = outcome.fillRequestBefore.analogRegisterGain;
+  const uint32_t after = outcome.fillRequestAfter.analogRegisterGain;
+  if (before != after) {
+    std::printf("  the library wrote analog code %u back into the request (it carried %u)\n", after,
+                before);
+  }
+  std::printf("  %5s  %-7s  %-4s  %s\n", "index", "address", "data", "source");
+  for (const ListEntry& entry : outcome.entries) {
+    std::printf("  %5u  0x%04X   0x%02X  %s\n", entry.index, entry.setting.registerAddress,
+                entry.setting.registerData, entrySourceName(entry.source));
+  }
+}
+
+}  // namespace
+
+void printPluginListText(const std::string& directory, const std::vector<PluginListing>& plugins) {
+  std::printf("sensor plug-ins in %s\n", directory.c_str());
+  if (plugins.empty()) std::printf("  none (no libsensor_<name>.so)\n");
+  for (const PluginListing& plugin : plugins) {
+    std::printf("\n%s  %s\n", plugin.module.c_str(), plugin.path.c_str());
+    if (!plugin.loaded) {
+      std::printf("  not usable: %s\n", plugin.error.c_str());
+      continue;
+    }
+    std::printf("  header words [1] %u, [2] %u\n", plugin.table.headerWords[1],
+                plugin.table.headerWords[2]);
+    for (const SlotState& slot : slotStates(plugin.table)) {
+      std::printf("  %-30s %s\n", slot.operation, slot.offered ? "offered" : "null");
+    }
+  }
+}
+
+void printExposureText(const ReportHeader& header, const ExposureInput& input,
+                       const ExposureOutcome& outcome) {
+  printHeader("expose", header);
+  printRequest(input);
+  printCalculation(input, outcome.result);
+  printTotal(outcome);
+  printRegisterList(outcome);
+  printLibraryOutput(outcome.libraryOutput);
+}
+
+void printSweepText(const ReportHeader& header, const ExposureInput& input,
+                    const SweepOutcome& sweep) {
+  printHeader("sweep", header);
+  std::printf("  lines %u, mode %u, frame length %u, %zu requested gains\n\n", input.first.lines,
+              input.sensorMode, input.frameLengthLines, sweep.rows.size());
+  std::printf("%10s %7s %9s %8s %9s %9s %10s %10s %11s\n", "requested", "a.code", "analog",
+              "d.code", "digital", "ISP", "reported", "achieved", "error %");
+  double worst = 0.0;
+  float worstAt = 0.0f;
+  std::vector<float> falls;
+  for (const SweepRow& row : sweep.rows) {
+    const ExposureResult& r = row.result;
+    std::printf("%10.4f %7u %9.4f %8u %9.4f %9.4f %10.4f %10.4f %+11.4f%s\n", double(row.requested),
+                r.analogRegisterGain, double(r.analogRealGain), r.digitalRegisterGain,
+                double(r.digitalRealGain), double(r.ISPDigitalGain), row.total.reported,
+                row.total.achieved(), row.relativeError * 100.0,
+                row.nonMonotonic ? "  <- achieved gain falls" : "");
+    if (std::fabs(row.relativeError) > std::fabs(worst)) {
+      worst = row.relativeError;
+      worstAt = row.requested;
+    }
+    if (row.nonMonotonic) falls.push_back(row.requested);
+  }
+  std::printf("\nlargest error %+.4f %% at requested gain %g\n", worst * 100.0, double(worstAt));
+  if (falls.empty()) {
+    std::printf("achieved gain is monotonic over the sweep\n");
+  } else {
+    std::printf("achieved gain falls at %zu place(s), at requested gain", falls.size());
+    for (const float gain : falls) std::printf(" %g", double(gain));
+    std::printf("\n");
+  }
+  if (sweep.libraryLines) {
+    std::printf("the library printed %zu lines during the sweep (not shown)\n", sweep.libraryLines);
+  }
+}
+
+void printStatisticsText(const ReportHeader& header, const std::string& file,
+                         const ParsedStatistics& stats) {
+  printHeader("stats", header);
+  std::printf("  statistics    %s\n", file.c_str());
+  const StatsBlock& hist = stats.record.histogramBlock;
+  std::printf(
+      "\nhistogram block: entryCount %u, fullScale %u, blockKind %u, bufferKinds[0] %u, "
+      "activeFlag %u, bufferCount %u\n",
+      hist.entryCount, hist.fullScale, hist.blockKind, hist.bufferKinds[0],
+      unsigned(hist.activeFlag), hist.bufferCount);
+  std::printf("folded histogram (the top bins are folded into bin 119)\n");
+  std::printf("  %5s", "bin");
+  for (int column = 0; column < 8; ++column)
+    std::printf(" %9s", ("+" + std::to_string(column)).c_str());
+  std::printf("\n");
+  for (std::size_t row = 0; row < stats.histogram.size(); row += 8) {
+    std::printf("  %5zu", row);
+    for (std::size_t k = row; k < row + 8; ++k) std::printf(" %9u", stats.histogram[k]);
+    std::printf("\n");
+  }
+  const StatsBlock& table = stats.record.tableBlock;
+  std::printf(
+      "\ntable block: entryCount %u, fullScale %u, blockKind %u, bufferKinds[0] %u, "
+      "activeFlag %u, bufferCount %u\n ",
+      table.entryCount, table.fullScale, table.blockKind, table.bufferKinds[0],
+      unsigned(table.activeFlag), table.bufferCount);
+  for (const uint32_t value : stats.table) std::printf(" %u", value);
+  std::printf("\n");
+  printLibraryOutput(stats.libraryOutput);
+}
+
+void printWhiteBalanceText(const ReportHeader& header, const WhiteBalanceOutcome& outcome) {
+  printHeader("white-balance", header);
+  std::printf("\ngains: first %g, second %g, third %g\n", double(outcome.gains[0]),
+              double(outcome.gains[1]), double(outcome.gains[2]));
+  std::printf("FillAutoWhiteBalanceSettings -> 1: %u entries\n", outcome.count);
+  std::printf("  %5s  %-7s  %-4s\n", "index", "address", "data");
+  for (std::size_t i = 0; i < outcome.entries.size(); ++i) {
+    std::printf("  %5zu  0x%04X   0x%02X\n", i, outcome.entries[i].registerAddress,
+                outcome.entries[i].registerData);
+  }
+  printLibraryOutput(outcome.libraryOutput);
+}
+
+}  // namespace camera_host

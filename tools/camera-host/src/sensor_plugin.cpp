@@ -1,0 +1,81 @@
+// Loading sensor plug-ins by file name and filling the host's table.
+#include "sensor_plugin.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "errors.h"
+
+namespace camera_host {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "libsensor_";
+constexpr std::string_view kPluginSuffix = ".so";
+
+std::string lastDlError() {
+  const char* text = dlerror();
+  return text ? text : "unknown reason";
+}
+
+}  // namespace
+
+std::string pluginFileName(const std::string& module) {
+  return std::string(kPluginPrefix) + module + std::string(kPluginSuffix);
+}
+
+std::vector<std::string> findPluginModules(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(directory, error);
+  if (error) {
+    throw InputError("cannot read plug-in directory " + directory + ": " + error.message());
+  }
+  std::vector<std::string> modules;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kPluginPrefix.size() + kPluginSuffix.size()) continue;
+    if (!name.starts_with(kPluginPrefix) || !name.ends_with(kPluginSuffix)) continue;
+    modules.push_back(name.substr(kPluginPrefix.size(),
+                                  name.size() - kPluginPrefix.size() - kPluginSuffix.size()));
+  }
+  std::sort(modules.begin(), modules.end());
+  return modules;
+}
+
+SensorPlugin::SensorPlugin(const std::string& directory, const std::string& module)
+    : module_(module), path_(directory + "/" + pluginFileName(module)) {
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) throw LibraryError("cannot load " + path_ + ": " + lastDlError());
+  void* entry = dlsym(handle_, "GetSensorLibraryAPIs");
+  if (!entry) {
+    const std::string reason = lastDlError();
+    dlclose(handle_);
+    handle_ = nullptr;
+    throw LibraryError(path_ + " has no entry GetSensorLibraryAPIs: " + reason);
+  }
+  reinterpret_cast<GetSensorLibraryAPIsFn>(entry)(&table_);
+}
+
+SensorPlugin::~SensorPlugin() {
+  if (handle_) dlclose(handle_);
+}
+
+void SensorPlugin::requireSlot(const void* slot, const char* operation) const {
+  if (slot) return;
+  throw LibraryError(module_ + ": the library offers no " + operation + " (null slot in " + path_ +
+                     ")");
+}
+
+std::vector<SlotState> slotStates(const SensorLibraryAPITable& table) {
+  return {
+      {"CalculateExposure", table.CalculateExposure != nullptr},
+      {"FillExposureSettings", table.FillExposureSettings != nullptr},
+      {"FillAutoWhiteBalanceSettings", table.FillAutoWhiteBalanceSettings != nullptr},
+      {"StatsParse", table.StatsParse != nullptr},
+      {"UpdateMaxAnalogGain", table.UpdateMaxAnalogGain != nullptr},
+  };
+}
+
+}  // namespace camera_host

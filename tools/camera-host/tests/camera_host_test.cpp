@@ -1,0 +1,496 @@
+// camera-host end to end: the tool runs as its own process, loads the built plug-ins by file
+// name, and its JSON report is checked against values that the sensors' gain and register rules
+// fix. Bad input must give a clear message on standard error and a non-zero exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tool_process.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kExitLibraryFailure = 1;
+constexpr int kExitBadInput = 2;
+
+bool isBuilt(const std::string& module) {
+  const std::string built = std::string(",") + CAMERA_BUILT_PLUGINS + ",";
+  return built.find("," + module + ",") != std::string::npos;
+}
+
+#define SKIP_UNLESS_BUILT(module) \
+  if (!isBuilt(module)) GTEST_SKIP() << (module) << " plug-in not built yet"
+
+// A scratch directory per test, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = std::filesystem::path(testing::TempDir()) / ("camera_host_" + name);
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+
+  std::string file(const std::string& name, const std::string& content) const {
+    const std::string filePath = (path_ / name).string();
+    std::ofstream(filePath, std::ios::binary) << content;
+    return filePath;
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+json runJson(const std::vector<std::string>& args) {
+  const ToolRun run = runCameraHost(args);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return json::parse(run.out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// list
+
+struct ListedSlots {
+  const char* module;
+  bool calculateExposure;
+  bool fillExposureSettings;
+  bool whiteBalanceAndStatistics;
+};
+
+TEST(CameraHostList, SaysWhichOperationsEachBuiltPluginOffers) {
+  constexpr ListedSlots kExpected[] = {
+      {"imx219", true, true, false},
+      {"imx586", true, true, true},
+      {"lt7911uxc", false, false, false},
+      {"ov2685", true, true, false},
+  };
+  const json report = runJson({"list", "--json"});
+  for (const ListedSlots& expected : kExpected) {
+    if (!isBuilt(expected.module)) continue;
+    SCOPED_TRACE(expected.module);
+    const auto plugin = std::find_if(report["plugins"].begin(), report["plugins"].end(),
+                                     [&](const json& p) { return p["module"] == expected.module; });
+    ASSERT_NE(plugin, report["plugins"].end());
+    const json& offers = (*plugin)["offers"];
+    EXPECT_EQ((*plugin)["headerWords"], json({1, 0}));
+    EXPECT_EQ(offers["CalculateExposure"], expected.calculateExposure);
+    EXPECT_EQ(offers["FillExposureSettings"], expected.fillExposureSettings);
+    EXPECT_EQ(offers["FillAutoWhiteBalanceSettings"], expected.whiteBalanceAndStatistics);
+    EXPECT_EQ(offers["StatsParse"], expected.whiteBalanceAndStatistics);
+    EXPECT_EQ(offers["UpdateMaxAnalogGain"], expected.whiteBalanceAndStatistics);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// expose: one request per case, a few values of the JSON report checked by JSON pointer.
+
+struct Expected {
+  const char* pointer;
+  double value;
+};
+
+struct ExposeCase {
+  const char* name;
+  const char* module;
+  std::vector<std::string> args;
+  std::vector<Expected> values;
+};
+
+std::vector<ExposeCase> exposeCases() {
+  return {
+      {"imx586_gain_20_mode_0",
+       "imx586",
+       {"--gain", "20", "--lines", "1000", "--frame-length", "4660"},
+       {{"/calculateExposure/exposures/0/analogRegisterGain", 960},
+        {"/calculateExposure/exposures/0/digitalRegisterGain", 320},
+        {"/calculateExposure/exposures/0/digitalRealGain", 1.25},
+        {"/calculateExposure/ISPDigitalGain", 1.0},
+        {"/totalGain/achieved", 20.0},
+        {"/fillExposureSettings/count", 9},
+        {"/fillExposureSettings/entries/0/address", 0x0340},
+        {"/fillExposureSettings/entries/0/data", 0x12},
+        {"/fillExposureSettings/entries/1/data", 0x34},
+        {"/fillExposureSettings/entries/2/address", 0x3100},
+        {"/fillExposureSettings/entries/2/data", 0},
+        {"/fillExposureSettings/entries/3/address", 0x0202},
+        {"/fillExposureSettings/entries/4/data", 0xE8},
+        {"/fillExposureSettings/entries/5/address", 0x0204},
+        {"/fillExposureSettings/entries/5/data", 0x03},
+        {"/fillExposureSettings/entries/6/data", 0xC0},
+        {"/fillExposureSettings/entries/7/address", 0x020E},
+        {"/fillExposureSettings/entries/8/data", 0x40}}},
+      {"imx586_three_exposures_mode_3",
+       "imx586",
+       {"--gain", "64", "--mode", "3", "--second-gain", "0.5", "--second-lines", "1000",
+        "--third-gain", "4", "--third-lines", "500"},
+       {{"/calculateExposure/exposures/1/lineCount", 1000},
+        {"/calculateExposure/exposures/1/analogRegisterGain", 0},
+        {"/calculateExposure/exposures/2/analogRegisterGain", 768},
+        {"/calculateExposure/ISPDigitalGain", 1.0},
+        {"/fillExposureSettings/count", 21},
+        {"/fillExposureSettings/entries/9/address", 0x0224},
+        {"/fillExposureSettings/entries/11/address", 0x0216},
+        {"/fillExposureSettings/entries/13/address", 0x0218},
+        {"/fillExposureSettings/entries/20/address", 0x3FE5}}},
+      {"imx586_raised_ceiling",
+       "imx586",
+       {"--gain", "200", "--mode", "3", "--max-analog-gain", "128"},
+       {{"/calculateExposure/exposures/0/analogRegisterGain", 1016},
+        {"/calculateExposure/exposures/0/digitalRegisterGain", 800}}},
+      {"imx219_gain_10",
+       "imx219",
+       {"--gain", "10", "--lines", "2748", "--frame-length", "4660"},
+       {{"/calculateExposure/exposures/0/analogRegisterGain", 230},
+        {"/calculateExposure/exposures/0/analogRealGain", 9.846154},
+        {"/calculateExposure/ISPDigitalGain", 1.015625},
+        {"/fillExposureSettings/count", 7},
+        {"/fillExposureSettings/entries/0/address", 0x0160},
+        {"/fillExposureSettings/entries/0/data", 0x12},
+        {"/fillExposureSettings/entries/1/data", 0x34},
+        {"/fillExposureSettings/entries/2/address", 0x015A},
+        {"/fillExposureSettings/entries/2/data", 0x0A},
+        {"/fillExposureSettings/entries/3/data", 0xBC},
+        {"/fillExposureSettings/entries/4/address", 0x0157},
+        {"/fillExposureSettings/entries/5/address", 0x0158},
+        {"/fillExposureSettings/entries/5/data", 0x01},
+        {"/fillExposureSettings/entries/6/address", 0x0159},
+        {"/fillExposureSettings/entries/6/data", 0x00}}},
+      {"ov2685_gain_4",
+       "ov2685",
+       {"--gain", "4", "--lines", "4660", "--frame-length", "2748"},
+       {{"/calculateExposure/exposures/0/analogRegisterGain", 64},
+        {"/calculateExposure/exposures/0/analogRealGain", 3.0},
+        {"/calculateExposure/ISPDigitalGain", 1.3333334},
+        {"/fillExposureSettings/count", 7},
+        {"/fillExposureSettings/entries/0/address", 0x380E},
+        {"/fillExposureSettings/entries/0/data", 0x0A},
+        {"/fillExposureSettings/entries/1/data", 0xBC},
+        {"/fillExposureSettings/entries/2/address", 0x3500},
+        {"/fillExposureSettings/entries/2/data", 0x01},
+        {"/fillExposureSettings/entries/3/data", 0x23},
+        {"/fillExposureSettings/entries/4/address", 0x3502},
+        {"/fillExposureSettings/entries/4/data", 0x40},
+        {"/fillExposureSettings/entries/5/address", 0x350A},
+        {"/fillExposureSettings/entries/6/data", 0x40}}},
+  };
+}
+
+class CameraHostExpose : public testing::TestWithParam<ExposeCase> {};
+
+TEST_P(CameraHostExpose, ReportsTheLibrarysCodesAndRegisterList) {
+  const ExposeCase& c = GetParam();
+  SKIP_UNLESS_BUILT(c.module);
+  std::vector<std::string> args = {"expose", c.module, "--json"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const json report = runJson(args);
+  EXPECT_EQ(report["calculateExposure"]["result"], 1);
+  EXPECT_EQ(report["fillExposureSettings"]["result"], 1);
+  for (const Expected& expected : c.values) {
+    const json::json_pointer pointer(expected.pointer);
+    ASSERT_TRUE(report.contains(pointer)) << expected.pointer;
+    EXPECT_NEAR(report[pointer].get<double>(), expected.value, 1e-6 * std::abs(expected.value))
+        << expected.pointer;
+  }
+  for (const json& entry : report["fillExposureSettings"]["entries"]) {
+    EXPECT_EQ(entry["source"], "generated");
+    EXPECT_EQ(entry["addressType"], 2);
+    EXPECT_EQ(entry["dataType"], 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltPlugins, CameraHostExpose, testing::ValuesIn(exposeCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
+  SKIP_UNLESS_BUILT("imx219");
+  const ToolRun run = runCameraHost({"expose", "imx219", "--gain", "10"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("  index  address  data  source"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("      4  0x0157   0xE6  generated"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("library output (3 lines)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  vemlo-3 realgain:10.000000"), std::string::npos) << run.out;
+}
+
+// The pre-settings come first with their own auxWord, the post-settings last, each tagged.
+TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) {
+  for (const char* module : {"imx586", "imx219", "ov2685"}) {
+    if (!isBuilt(module)) continue;
+    SCOPED_TRACE(module);
+    ScratchDir dir;
+    const std::string map = dir.file("map.json", R"({
+      "frameLengthLinesAddress": "0x0340", "exposureAddress": "0x0202",
+      "analogGainAddress": "0x0204", "digitalGainAddress": "0x020E",
+      "preSettings": [{"address": "0x0104", "data": 1, "auxWord": 7},
+                      {"address": 4096, "data": "0x2A"}],
+      "postSettings": [{"address": "0x0104", "data": "0x00", "dataType": 3}]
+    })");
+    const json report = runJson({"expose", module, "--gain", "2", "--map", map, "--json"});
+    const json& list = report["fillExposureSettings"];
+    const json& entries = list["entries"];
+    const std::size_t count = list["count"].get<std::size_t>();
+    ASSERT_EQ(entries.size(), count);
+    ASSERT_GE(count, 4u);
+    EXPECT_EQ(entries[0]["source"], "pre-settings");
+    EXPECT_EQ(entries[0]["address"], 0x0104);
+    EXPECT_EQ(entries[0]["auxWord"], 7);
+    EXPECT_EQ(entries[1]["data"], 0x2A);
+    EXPECT_EQ(entries[2]["source"], "generated");
+    EXPECT_EQ(entries[2]["address"], 0x0340);
+    EXPECT_EQ(entries[count - 2]["source"], "generated");
+    EXPECT_EQ(entries[count - 1]["source"], "post-settings");
+    EXPECT_EQ(entries[count - 1]["dataType"], 3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// sweep
+
+TEST(CameraHostSweep, RunsOverTheRangeForEveryExposurePlugin) {
+  for (const char* module : {"imx586", "imx219", "ov2685"}) {
+    if (!isBuilt(module)) continue;
+    SCOPED_TRACE(module);
+    const json report =
+        runJson({"sweep", module, "--from", "1", "--to", "4", "--step", "0.5", "--json"});
+    const json& rows = report["rows"];
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0]["requested"], 1.0);
+    EXPECT_EQ(rows[6]["requested"], 4.0);
+    for (const json& row : rows) {
+      EXPECT_TRUE(row["achieved"].is_number());
+      EXPECT_FALSE(row["achievedFalls"].is_null());
+    }
+  }
+}
+
+// The IMX586 leaves to the ISP whatever its codes miss, so what the frame gets is the request.
+TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
+  SKIP_UNLESS_BUILT("imx586");
+  const json report =
+      runJson({"sweep", "imx586", "--from", "1", "--to", "300", "--step", "0.75", "--json"});
+  for (const json& row : report["rows"]) {
+    EXPECT_NEAR(row["relativeError"].get<double>(), 0.0, 1e-6) << row.dump();
+  }
+  EXPECT_TRUE(report["achievedFallsAt"].empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// statistics and white balance
+
+TEST(CameraHostStats, PrintsTheFoldedHistogramOfABlockFromAFile) {
+  SKIP_UNLESS_BUILT("imx586");
+  ScratchDir dir;
+  const std::string file = dir.path() + "/stats.bin";
+  ASSERT_EQ(runCameraHost({"stats", "imx586", "--write-example", file}).exitStatus, 0);
+  const json report = runJson({"stats", "imx586", file, "--json"});
+  const json& histogram = report["histogram"];
+  EXPECT_EQ(histogram["entryCount"], 128);
+  EXPECT_EQ(histogram["fullScale"], 12000000);
+  EXPECT_EQ(histogram["blockKind"], 0);
+  EXPECT_EQ(histogram["values"][119], 10 + 20 + 30 + 40 + 50 + 60 + 70 + 80 + 90);
+  for (int k = 120; k < 128; ++k) EXPECT_EQ(histogram["values"][k], 0) << k;
+  EXPECT_EQ(report["table"]["blockKind"], 3);
+  EXPECT_EQ(report["table"]["values"][0], 1000);
+  EXPECT_EQ(report["table"]["values"][15], 16000);
+}
+
+TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
+  SKIP_UNLESS_BUILT("imx586");
+  const json report = runJson({"white-balance", "imx586", "1.0", "1.5", "0.5", "--json"});
+  const json& list = report["fillAutoWhiteBalanceSettings"];
+  EXPECT_EQ(list["count"], 8);
+  const int addresses[] = {0x0B8E, 0x0B8F, 0x0B90, 0x0B91, 0x0B92, 0x0B93, 0x0B94, 0x0B95};
+  const int data[] = {0x01, 0x80, 0x01, 0x00, 0x00, 0x80, 0x01, 0x80};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(list["entries"][i]["address"], addresses[i]) << i;
+    EXPECT_EQ(list["entries"][i]["data"], data[i]) << i;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// bad input: a clear message on standard error and a non-zero exit
+
+struct BadInputCase {
+  const char* name;
+  const char* needsPlugin;  // nullptr: runs without any plug-in
+  std::vector<std::string> args;
+  int exitStatus;
+  const char* message;
+};
+
+const char* const kMalformedMap = R"({"exposureAddress": "0x0202",)";
+const char* const kMapWithBadAddress = R"({"exposureAddress": "zz"})";
+const char* const kMapWithUnknownKey = R"({"exposureAdress": "0x0202"})";
+const char* const kMapWithElevenPreSettings = R"({"preSettingsCount": 11})";
+const char* const kMapForAnotherModule = R"({"module": "ov2685"})";
+
+std::vector<BadInputCase> badInputCases() {
+  return {
+      {"unknown_module",
+       nullptr,
+       {"expose", "imx999", "--gain", "2"},
+       kExitBadInput,
+       "unknown module \"imx999\"; known modules: imx219, imx586, lt7911uxc, ov2685"},
+      {"missing_library",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", "@empty"},
+       kExitLibraryFailure,
+       "cannot load @empty/libsensor_imx586.so"},
+      {"not_a_library",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", "@junk"},
+       kExitLibraryFailure,
+       "cannot load @junk/libsensor_imx586.so"},
+      {"library_without_entry",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
+       kExitLibraryFailure,
+       "has no entry GetSensorLibraryAPIs"},
+      {"malformed_map",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@malformed"},
+       kExitBadInput,
+       "malformed.json: not valid JSON: parse error at line 1, column 30"},
+      {"map_with_bad_address",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@badaddr"},
+       kExitBadInput,
+       "exposureAddress \"zz\" is not a number"},
+      {"map_with_unknown_key",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@typo"},
+       kExitBadInput,
+       "unknown key \"exposureAdress\" in the map"},
+      {"map_for_another_module",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@other"},
+       kExitBadInput,
+       "is for module \"ov2685\", not \"imx586\""},
+      {"imx586_list_failed",
+       "imx586",
+       {"expose", "imx586", "--gain", "2", "--map", "@eleven"},
+       kExitLibraryFailure,
+       "imx586: FillExposureSettings reported failure (result 0); the list holds 0 entries; "
+       "the register map passes 11 pre-settings and 0 post-settings, its lists hold 10"},
+      {"imx219_list_failed",
+       "imx219",
+       {"expose", "imx219", "--gain", "2", "--map", "@eleven"},
+       kExitLibraryFailure,
+       "imx219: FillExposureSettings reported failure (result 0)"},
+      {"ov2685_list_failed",
+       "ov2685",
+       {"expose", "ov2685", "--gain", "2", "--map", "@eleven"},
+       kExitLibraryFailure,
+       "ov2685: FillExposureSettings reported failure (result 0)"},
+      {"no_exposure_control",
+       "lt7911uxc",
+       {"expose", "lt7911uxc", "--gain", "2"},
+       kExitLibraryFailure,
+       "lt7911uxc: the library offers no CalculateExposure (null slot"},
+      {"statistics_not_offered",
+       "ov2685",
+       {"stats", "ov2685", "@block720"},
+       kExitLibraryFailure,
+       "ov2685: the library offers no StatsParse"},
+      {"stats_block_too_short",
+       "imx586",
+       {"stats", "imx586", "@short"},
+       kExitBadInput,
+       "holds 10 bytes; a statistics block is 720 bytes"},
+      {"white_balance_not_offered",
+       "imx219",
+       {"white-balance", "imx219", "1", "1", "1"},
+       kExitLibraryFailure,
+       "imx219: the library offers no FillAutoWhiteBalanceSettings"},
+      {"expose_without_gain", nullptr, {"expose", "imx586"}, kExitBadInput, "expose needs --gain"},
+      {"gain_not_a_number",
+       nullptr,
+       {"expose", "imx586", "--gain", "two"},
+       kExitBadInput,
+       "--gain \"two\" is not a finite number"},
+      {"option_of_another_command",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--from", "1"},
+       kExitBadInput,
+       "\"--from\" is not an option of expose"},
+      {"third_without_second",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
+       kExitBadInput,
+       "a third exposure needs a second one"},
+      {"unknown_command", nullptr, {"program"}, kExitBadInput, "unknown command \"program\""},
+  };
+}
+
+class CameraHostBadInput : public testing::TestWithParam<BadInputCase> {};
+
+// "@name" in an argument stands for a file or directory that the test makes.
+std::string makeResource(const std::string& name, const ScratchDir& dir) {
+  if (name == "empty") return dir.path();
+  if (name == "junk") {
+    std::filesystem::create_directories(dir.path() + "/junk");
+    dir.file("junk/libsensor_imx586.so", "not a shared library\n");
+    return dir.path() + "/junk";
+  }
+  if (name == "short") return dir.file("short.bin", "0123456789");
+  if (name == "block720") return dir.file("block.bin", std::string(720, '\0'));
+  const std::pair<const char*, const char*> maps[] = {{"malformed", kMalformedMap},
+                                                      {"badaddr", kMapWithBadAddress},
+                                                      {"typo", kMapWithUnknownKey},
+                                                      {"eleven", kMapWithElevenPreSettings},
+                                                      {"other", kMapForAnotherModule}};
+  for (const auto& [mapName, text] : maps) {
+    if (name == mapName) return dir.file(name + ".json", text);
+  }
+  ADD_FAILURE() << "no test resource @" << name;
+  return name;
+}
+
+std::string resolve(const std::string& arg, const ScratchDir& dir) {
+  const std::size_t at = arg.find('@');
+  if (at == std::string::npos) return arg;
+  std::size_t end = at + 1;
+  while (end < arg.size() && std::isalnum(static_cast<unsigned char>(arg[end]))) ++end;
+  return arg.substr(0, at) + makeResource(arg.substr(at + 1, end - at - 1), dir) + arg.substr(end);
+}
+
+TEST_P(CameraHostBadInput, GivesAClearMessageAndANonZeroExit) {
+  const BadInputCase& c = GetParam();
+  if (c.needsPlugin) SKIP_UNLESS_BUILT(c.needsPlugin);
+  ScratchDir dir;
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(resolve(arg, dir));
+  const std::string message = resolve(c.message, dir);
+
+  const ToolRun run = runCameraHost(args);
+  EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+  EXPECT_NE(run.err.find("camera-host: error: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(message), std::string::npos) << "stderr: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CameraHostBadInput, testing::ValuesIn(badInputCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CameraHostHelp, DescribesCommandsOptionsAndExitStatus) {
+  const ToolRun run = runCameraHost({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  for (const char* part : {"USAGE", "COMMANDS", "OPTIONS", "REGISTER MAP FILES", "EXIT STATUS",
+                           "--plugin-dir DIR", CAMERA_PLUGIN_DIR}) {
+    EXPECT_NE(run.out.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
