@@ -188,8 +188,11 @@ void printStatisticsText(const ReportHeader& header, const std::string& file,
       unsigned(hist.activeFlag), hist.bufferCount);
   std::printf("folded histogram (the top bins are folded into bin 119)\n");
   std::printf("  %5s", "bin");
-  for (int column = 0; column < 8; ++column)
-    std::printf(" %9s", ("+" + std::to_string(column)).c_str());
+  for (int column = 0; column < 8; ++column) {
+    char label[8];
+    std::snprintf(label, sizeof label, "+%d", column);
+    std::printf(" %9s", label);
+  }
   std::printf("\n");
   for (std::size_t row = 0; row < stats.histogram.size(); row += 8) {
     std::printf("  %5zu", row);
