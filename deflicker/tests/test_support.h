@@ -1,0 +1,193 @@
+// Helpers shared by the libdeflicker tests: a configuration with a known timing plan, synthetic
+// frame statistics, capture of standard output, and waits that give up instead of hanging.
+#pragma once
+
+#include <deflicker.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace deflicker_test {
+
+// With this region height one statistics row spans 0.5 ms (rows of 10 us, unit scales). At 30
+// frames per second and a 2 Hz resolution that plans fft_N 2048, require_frames 31 and 66
+// samples per frame period.
+constexpr uint32_t kRegionHeight = 50;
+constexpr uint32_t kSamplesPerFrame = 66;
+constexpr uint64_t kFramePeriodUs = 33333;
+
+inline DeflickerConfig makeConfig(float freq_resolution_hz = 2.0f, uint32_t min_frames = 0) {
+  DeflickerConfig config;
+  std::memset(&config, 0, sizeof config);
+  config.scale_a.num = config.scale_a.den = 1;
+  config.scale_b.num = config.scale_b.den = 1;
+  config.line_time_us = 10.0f;
+  config.result_param_count = 2;
+  config.frame_rate = 30.0f;
+  config.min_frames = min_frames;
+  config.freq_resolution_hz = freq_resolution_hz;
+  config.band_amplitude = 0.3f;
+  config.gain_offset = 1.0f;
+  return config;
+}
+
+// One frame's statistics with arrays it owns. Each row has two regions of count 1, so a row's
+// mean is exactly the integer given for it.
+class Frame {
+ public:
+  explicit Frame(uint32_t rows, uint32_t region_height = kRegionHeight)
+      : counts_(2 * rows, 1), sums_(2 * rows, 0) {
+    std::memset(&stats_, 0, sizeof stats_);
+    stats_.regions_per_row = 2;
+    stats_.row_num = rows;
+    stats_.region_height = region_height;
+    stats_.exposure_us = 10000;
+    stats_.counts = counts_.data();
+    stats_.sums = sums_.data();
+  }
+
+  void setRowMean(uint32_t row, int32_t mean) {
+    sums_[2 * row] = sums_[2 * row + 1] = mean;
+    counts_[2 * row] = counts_[2 * row + 1] = 1;
+  }
+  void setRowTotals(uint32_t row, int32_t count, int32_t sum) {
+    counts_[2 * row] = count;
+    counts_[2 * row + 1] = 0;
+    sums_[2 * row] = sum;
+    sums_[2 * row + 1] = 0;
+  }
+  // Frame `index` of a stream starting at `start_us`: numbered `index`, one period apart.
+  void setTiming(uint32_t index, uint64_t start_us = 1000000) {
+    stats_.frame_id = index;
+    stats_.timestamp_us = start_us + index * kFramePeriodUs;
+  }
+
+  DeflickerFrameStats* stats() { return &stats_; }
+
+ private:
+  std::vector<int32_t> counts_;
+  std::vector<int32_t> sums_;
+  DeflickerFrameStats stats_;
+};
+
+// A banding cosine as the stitched signal sees it: sample n of a window holds
+// offset + amplitude * cos(2 pi bin n / fft_N + phase), rounded to an integer row mean.
+struct Banding {
+  uint32_t bin;
+  double phase;
+  uint32_t fft_N = 2048;
+  double offset = 1000.0;
+  double amplitude = 400.0;
+
+  int32_t sample(uint64_t n) const {
+    const double angle = 2.0 * M_PI * static_cast<double>(bin) * static_cast<double>(n) /
+                             static_cast<double>(fft_N) +
+                         phase;
+    return static_cast<int32_t>(std::lround(offset + amplitude * std::cos(angle)));
+  }
+  // Frame `slot` of a window whose frames fill their whole slot with rows.
+  void fill(Frame& frame, uint32_t slot) const {
+    for (uint32_t r = 0; r < kSamplesPerFrame; ++r) {
+      frame.setRowMean(r, sample(static_cast<uint64_t>(slot) * kSamplesPerFrame + r));
+    }
+  }
+};
+
+inline bool allOnes(const DeflickerGainTable& table) {
+  if (table.header[0] != 1 || table.header[1] != 1) return false;
+  for (float gain : table.gain) {
+    if (gain != 1.0f) return false;
+  }
+  return true;
+}
+
+// Polls `done` every millisecond; false if it is still false after `limit`.
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Runs `work` on a thread of its own; false if it has not returned within `limit` (the thread is
+// then abandoned, so a hang fails the test instead of blocking it).
+inline bool finishesWithin(std::function<void()> work,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread runner([work = std::move(work), done] {
+    work();
+    done->store(true);
+  });
+  if (!eventually([&] { return done->load(); }, limit)) {
+    runner.detach();
+    return false;
+  }
+  runner.join();
+  return true;
+}
+
+// Threads of this process.
+inline size_t threadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// Sends standard output to a temporary file for the capture's lifetime; text() may be read
+// while the library's worker is still printing.
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = dup(STDOUT_FILENO);
+    dup2(fileno(file_), STDOUT_FILENO);
+  }
+  ~StdoutCapture() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+  std::string text() const {
+    std::fflush(stdout);
+    std::string out;
+    char buffer[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = pread(fileno(file_), buffer, sizeof buffer, offset)) > 0; offset += n) {
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+inline size_t occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace deflicker_test

@@ -1,0 +1,97 @@
+// The timing plan's numbers, including the edges where single-precision rounding decides the
+// observation time, and the limit that keeps a window inside the signal buffers.
+#include "timing_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using deflicker::TimingPlan;
+using deflicker_test::makeConfig;
+
+TEST(TimingPlan, ThirtyFramesTwoHertzAndHalfMillisecondRows) {
+  const TimingPlan plan = deflicker::planTiming(makeConfig(2.0f), deflicker_test::kRegionHeight);
+  EXPECT_EQ(plan.dt_in_sec, 0.0005f);
+  EXPECT_EQ(plan.fft_N, 2048u);
+  EXPECT_EQ(plan.require_frames, 31u);
+  EXPECT_EQ(plan.num_data_between_sof, 66u);
+  EXPECT_TRUE(deflicker::planFits(plan));
+}
+
+TEST(TimingPlan, SamplingIntervalAppliesBothScaleRatios) {
+  DeflickerConfig config = makeConfig();
+  config.scale_a.num = 3;
+  config.scale_a.den = 2;
+  config.scale_b.num = 4;
+  config.scale_b.den = 5;
+  // 50 rows x 10 us x 3/2 x 4/5 = 600 us.
+  EXPECT_FLOAT_EQ(deflicker::samplingInterval(config, 50), 0.0006f);
+}
+
+struct ResolutionCase {
+  const char* name;
+  float freq_resolution_hz;
+  float observation_time;
+  uint64_t fft_N;
+  uint32_t require_frames;
+};
+
+// At 30 frames per second a frame period rounds up in single precision, so k periods can already
+// resolve a resolution that k periods resolve only in exact arithmetic (10 Hz: 3 periods, not 4),
+// while 3 Hz still needs 11 periods; a resolution above 10000 Hz takes one period.
+const ResolutionCase kResolutionCases[] = {
+    {"two_hertz", 2.0f, 16.0f * (1.0f / 30.0f), 2048, 31},
+    {"ten_hertz_divides_frame_rate", 10.0f, 3.0f * (1.0f / 30.0f), 256, 4},
+    {"three_hertz_divides_frame_rate", 3.0f, 11.0f * (1.0f / 30.0f), 1024, 16},
+    {"above_search_bound", 20000.0f, 1.0f / 30.0f, 128, 2},
+};
+
+TEST(TimingPlan, ObservationTimeAndFftLengthPerResolution) {
+  for (const ResolutionCase& c : kResolutionCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(deflicker::observationTime(30.0f, c.freq_resolution_hz, 0.0005f), c.observation_time);
+    const TimingPlan plan =
+        deflicker::planTiming(makeConfig(c.freq_resolution_hz), deflicker_test::kRegionHeight);
+    EXPECT_EQ(plan.fft_N, c.fft_N);
+    EXPECT_EQ(plan.require_frames, c.require_frames);
+  }
+}
+
+TEST(TimingPlan, FftLengthIsThePowerOfTwoAboveTheSampleCount) {
+  const struct {
+    float observation_time;
+    uint64_t fft_N;
+  } cases[] = {{1000.0f, 1024}, {1024.0f, 2048}, {1023.9f, 1024}, {2.0f, 4},
+               {1.0f, 2},       {0.5f, 2},       {-3.0f, 2},      {65535.0f, 65536}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(deflicker::fftLength(c.observation_time, 1.0f), c.fft_N) << c.observation_time;
+  }
+}
+
+TEST(TimingPlan, WindowLimitIsInclusiveAndCoversTheFftLength) {
+  const struct {
+    TimingPlan plan;
+    bool fits;
+  } cases[] = {
+      {{0.0005f, 65536, 1024, 64}, true},    // exactly 65536 samples
+      {{0.0005f, 65536, 1025, 64}, false},   // one frame more
+      {{0.0005f, 131072, 65536, 1}, false},  // product within the limit, FFT beyond the buffers
+      {{0.1f, 131072, 393216, 0}, false},    // no sample per frame period
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(deflicker::planFits(c.plan), c.fits)
+        << c.plan.fft_N << " " << c.plan.require_frames << " " << c.plan.num_data_between_sof;
+  }
+}
+
+// A resolution far below anything a window can hold ends the search once the observation spans
+// the signal capacity, and the plan then fails instead of searching practically forever.
+TEST(TimingPlan, TinyResolutionEndsTheSearchAndDoesNotFit) {
+  const TimingPlan plan = deflicker::planTiming(makeConfig(1e-9f), deflicker_test::kRegionHeight);
+  EXPECT_GT(plan.fft_N, 65536u);
+  EXPECT_FALSE(deflicker::planFits(plan));
+}
+
+}  // namespace
