@@ -2,6 +2,7 @@
 // name, and its JSON report is checked against values that the sensors' gain and register rules
 // fix. Bad input must give a clear message on standard error and a non-zero exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +39,9 @@ class ScratchDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    path_ = std::filesystem::path(testing::TempDir()) / ("camera_host_" + name);
+    // The process id keeps two builds that run the same test at once apart.
+    path_ = std::filesystem::path(testing::TempDir()) /
+            ("camera_host_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
