@@ -140,8 +140,10 @@ inline bool finishesWithin(std::function<void()> work,
   return true;
 }
 
-// Threads of this process.
+// Threads of this process. A thread is started and joined first, so that helper threads a
+// runtime starts with the first thread creation (ThreadSanitizer's) are already counted.
 inline size_t threadCount() {
+  std::thread([] {}).join();
   size_t count = 0;
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     ++count;
