@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxSweepRows = 100000;
 
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;
   Command command;
   std::size_t positionals;  // besides the module
@@ -35,8 +35,8 @@ std::vector<std::string> withExposureOptions(std::vector<std::string> extra) {
   return extra;
 }
 
-const std::vector<CommandSpec>& commandSpecs() {
-  static const std::vector<CommandSpec> specs = {
+const std::vector<CommandSyntax>& commandSyntaxes() {
+  static const std::vector<CommandSyntax> syntaxes = {
       {"help", Command::Help, 0, false, {}},
       {"list", Command::List, 0, false, {}},
       {"expose", Command::Expose, 0, true, withExposureOptions({"--gain"})},
@@ -45,7 +45,7 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"white-balance", Command::WhiteBalance, 3, true, {}},
       {"map", Command::Map, 0, true, {"--map"}},
   };
-  return specs;
+  return syntaxes;
 }
 
 const std::set<std::string> kFlags = {"--json", "--write-example", "--help"};
@@ -89,23 +89,23 @@ RawArgs splitArgs(const std::vector<std::string>& args) {
   return raw;
 }
 
-const CommandSpec& findCommand(const std::string& name) {
-  for (const CommandSpec& spec : commandSpecs()) {
-    if (name == spec.name) return spec;
+const CommandSyntax& findCommand(const std::string& name) {
+  for (const CommandSyntax& syntax : commandSyntaxes()) {
+    if (name == syntax.name) return syntax;
   }
   usageError("unknown command \"" + name + "\"");
 }
 
-void checkOptionsAllowed(const RawArgs& raw, const CommandSpec& spec) {
+void checkOptionsAllowed(const RawArgs& raw, const CommandSyntax& syntax) {
   auto allowed = [&](const std::string& name) {
     return std::count(kCommonOptions.begin(), kCommonOptions.end(), name) ||
-           std::count(spec.options.begin(), spec.options.end(), name);
+           std::count(syntax.options.begin(), syntax.options.end(), name);
   };
   for (const auto& [name, value] : raw.values) {
-    if (!allowed(name)) usageError("\"" + name + "\" is not an option of " + spec.name);
+    if (!allowed(name)) usageError("\"" + name + "\" is not an option of " + syntax.name);
   }
   for (const std::string& name : raw.flags) {
-    if (!allowed(name)) usageError("\"" + name + "\" is not an option of " + spec.name);
+    if (!allowed(name)) usageError("\"" + name + "\" is not an option of " + syntax.name);
   }
 }
 
@@ -142,15 +142,15 @@ std::optional<std::string> take(const RawArgs& raw, const std::string& name) {
   return it->second;
 }
 
-std::optional<ExposureSpec> optionalExposure(const RawArgs& raw, const std::string& which) {
+std::optional<RequestedExposure> optionalExposure(const RawArgs& raw, const std::string& which) {
   const auto gain = take(raw, "--" + which + "-gain");
   const auto lines = take(raw, "--" + which + "-lines");
   if (!gain && !lines) return std::nullopt;
   if (!gain || !lines) {
     usageError("--" + which + "-gain and --" + which + "-lines go together");
   }
-  return ExposureSpec{parseGain(*gain, "--" + which + "-gain"),
-                      parseU32(*lines, "--" + which + "-lines")};
+  return RequestedExposure{parseGain(*gain, "--" + which + "-gain"),
+                           parseU32(*lines, "--" + which + "-lines")};
 }
 
 void readExposureOptions(const RawArgs& raw, Options& options) {
@@ -233,17 +233,17 @@ Options parseCommandLine(const std::vector<std::string>& args,
   options.json = raw.flags.count("--json") > 0;
   if (raw.flags.count("--help") || raw.positional.empty()) return options;
 
-  const CommandSpec& spec = findCommand(raw.positional[0]);
-  options.command = spec.command;
-  checkOptionsAllowed(raw, spec);
+  const CommandSyntax& syntax = findCommand(raw.positional[0]);
+  options.command = syntax.command;
+  checkOptionsAllowed(raw, syntax);
   std::vector<std::string> rest(raw.positional.begin() + 1, raw.positional.end());
-  if (spec.takesModule) {
-    if (rest.empty()) usageError(std::string(spec.name) + " needs a module name");
+  if (syntax.takesModule) {
+    if (rest.empty()) usageError(std::string(syntax.name) + " needs a module name");
     options.module = rest.front();
     rest.erase(rest.begin());
   }
-  if (rest.size() != spec.positionals) {
-    usageError(std::string(spec.name) + " takes " + std::to_string(spec.positionals) +
+  if (rest.size() != syntax.positionals) {
+    usageError(std::string(syntax.name) + " takes " + std::to_string(syntax.positionals) +
                " argument(s) after the module, not " + std::to_string(rest.size()));
   }
   readCommandArguments(raw, rest, options);

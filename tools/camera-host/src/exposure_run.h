@@ -15,15 +15,15 @@
 
 namespace camera_host {
 
-struct ExposureSpec {
+struct RequestedExposure {
   float gain;
   uint32_t lines;
 };
 
 struct ExposureInput {
-  ExposureSpec first;
-  std::optional<ExposureSpec> second;
-  std::optional<ExposureSpec> third;  // only with a second exposure
+  RequestedExposure first;
+  std::optional<RequestedExposure> second;
+  std::optional<RequestedExposure> third;  // only with a second exposure
   uint32_t sensorMode;
   uint32_t frameLengthLines;
 };
