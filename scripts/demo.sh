@@ -8,6 +8,23 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 build=build/release
 
-echo
-echo "Built libraries (the camera host loads libsensor_<name>.so, the pipeline libdeflicker.so.1):"
+bin=${build}/bin
+section() { printf '\n\033[1m=== %s ===\033[0m\n' "$*"; }
+
+section "Built libraries (the camera host loads libsensor_<name>.so, the pipeline libdeflicker.so.1)"
 ls -l ${build}/lib/*.so
+
+section "camera-host: the plug-ins and the operations each offers"
+${bin}/camera-host list
+for module in imx586 imx219 ov2685; do
+  section "camera-host: ${module}, total gain 12, 1200 lines"
+  ${bin}/camera-host expose "${module}" --gain 12 --lines 1200
+  section "camera-host: ${module}, gain sweep 1..32"
+  ${bin}/camera-host sweep "${module}" --from 1 --to 32 --step 1
+done
+section "camera-host: imx586 statistics block and white balance"
+stats=$(mktemp)
+${bin}/camera-host stats imx586 --write-example "${stats}" >/dev/null
+${bin}/camera-host stats imx586 "${stats}"
+rm -f "${stats}"
+${bin}/camera-host white-balance imx586 1.5 1.0 2.0
