@@ -1,0 +1,126 @@
+// Built-in test scene and PNG scenes.
+#include "scene.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace flicker {
+
+namespace {
+
+float mapToReflectance(float unit) {
+  return kMinReflectance + (kMaxReflectance - kMinReflectance) * std::clamp(unit, 0.0f, 1.0f);
+}
+
+float checkerboard(float u, float v) {
+  const int cell = static_cast<int>(u * 20.0f) + static_cast<int>(v * 14.0f);
+  return (cell % 2 == 0) ? 0.15f : 0.85f;
+}
+
+float rings(float u, float v, float aspect) {
+  const float du = (u - 0.72f) * aspect;
+  const float dv = v - 0.36f;
+  const float radius = std::sqrt(du * du + dv * dv);
+  return 0.5f + 0.4f * std::cos(radius * 70.0f);
+}
+
+float chirpStripes(float u) {
+  return std::sin(u * u * 120.0f) > 0.0f ? 0.8f : 0.2f;
+}
+
+float builtinValue(float u, float v, float aspect) {
+  if (u < 0.42f && v < 0.5f) return checkerboard(u, v);
+  if (v < 0.68f && std::fabs(u - 0.72f) * aspect < 0.3f && std::fabs(v - 0.36f) < 0.3f) {
+    return rings(u, v, aspect);
+  }
+  if (v > 0.78f) return chirpStripes(u);
+  return 0.2f + 0.6f * u * (1.0f - 0.5f * v);
+}
+
+// Mean of the source pixels that fall into the target pixel's box along one axis.
+void sourceSpan(int target, int targetSize, int sourceSize, int* begin, int* end) {
+  *begin = static_cast<int>(static_cast<long>(target) * sourceSize / targetSize);
+  *end = static_cast<int>(static_cast<long>(target + 1) * sourceSize / targetSize);
+  if (*end <= *begin) *end = *begin + 1;
+}
+
+float boxAverage(const std::vector<uint8_t>& grey, int sourceWidth, int x0, int x1, int y0,
+                 int y1) {
+  double sum = 0.0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      sum +=
+          grey[static_cast<size_t>(y) * static_cast<size_t>(sourceWidth) + static_cast<size_t>(x)];
+    }
+  }
+  return static_cast<float>(sum / (static_cast<double>(x1 - x0) * (y1 - y0) * 255.0));
+}
+
+bool readGreyPng(const std::string& path, std::vector<uint8_t>* grey, int* width, int* height,
+                 std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    *error = "cannot read PNG " + path + ": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_GRAY;
+  grey->resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, grey->data(), 0, nullptr)) {
+    *error = "cannot decode PNG " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  return true;
+}
+
+}  // namespace
+
+Scene builtinScene(int width, int height) {
+  Scene scene{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+      scene.reflectance[static_cast<size_t>(y) * width + x] =
+          mapToReflectance(builtinValue(u, v, aspect));
+    }
+  }
+  return scene;
+}
+
+Scene loadPngScene(const std::string& path, int width, int height, std::string* error) {
+  std::vector<uint8_t> grey;
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  if (!readGreyPng(path, &grey, &sourceWidth, &sourceHeight, error)) return Scene{};
+  Scene scene{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
+  for (int y = 0; y < height; ++y) {
+    int y0 = 0, y1 = 0;
+    sourceSpan(y, height, sourceHeight, &y0, &y1);
+    for (int x = 0; x < width; ++x) {
+      int x0 = 0, x1 = 0;
+      sourceSpan(x, width, sourceWidth, &x0, &x1);
+      scene.reflectance[static_cast<size_t>(y) * width + x] =
+          mapToReflectance(boxAverage(grey, sourceWidth, x0, x1, y0, y1));
+    }
+  }
+  return scene;
+}
+
+std::vector<double> sceneRowMeans(const Scene& scene) {
+  std::vector<double> means(static_cast<size_t>(scene.height));
+  for (int y = 0; y < scene.height; ++y) {
+    double sum = 0.0;
+    for (int x = 0; x < scene.width; ++x) sum += scene.at(x, y);
+    means[static_cast<size_t>(y)] = sum / scene.width;
+  }
+  return means;
+}
+
+}  // namespace flicker

@@ -1,0 +1,274 @@
+// The frame loop of one simulated run.
+#include "simulation.h"
+
+#include <cmath>
+#include <limits>
+
+#include "banding.h"
+#include "rolling_shutter.h"
+#include "worker_watch.h"
+
+namespace flicker {
+
+namespace {
+
+constexpr double kWorkerTimeoutS = 5.0;
+constexpr double kSimulationStartS = 1.0;  // keeps every timestamp convention positive
+
+BandGains onesTable() {
+  BandGains gains;
+  gains.fill(1.0f);
+  return gains;
+}
+
+std::vector<double> reciprocal(const std::vector<double>& values) {
+  std::vector<double> result(values.size());
+  for (size_t i = 0; i < values.size(); ++i) result[i] = 1.0 / values[i];
+  return result;
+}
+
+std::vector<double> dividedBy(const std::vector<double>& values, const std::vector<double>& by) {
+  std::vector<double> result(values.size());
+  for (size_t i = 0; i < values.size(); ++i) result[i] = values[i] / by[i];
+  return result;
+}
+
+std::vector<double> scaled(const std::vector<double>& values, double factor) {
+  std::vector<double> result(values.size());
+  for (size_t i = 0; i < values.size(); ++i) result[i] = values[i] * factor;
+  return result;
+}
+
+// Runs the frames of one scenario against one library instance.
+class FrameLoop {
+ public:
+  FrameLoop(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
+            StdoutCapture& capture, const RunHooks& hooks)
+      : scenario_(scenario),
+        scene_(scene),
+        library_(library),
+        capture_(capture),
+        hooks_(hooks),
+        timing_(scenarioTiming(scenario)),
+        row_times_(rowMidExposureTimes(timing_)),
+        steady_profile_(scaled(sceneRowMeans(scene), kExposureLevelDn)),
+        flicker_hz_(flickerHz(scenario.lamp)),
+        rng_(scenario.seed) {
+    result_.config =
+        makeDeflickerConfig(timing_, scenario.frame_rate, scenario.lamp, scenario.library);
+    result_.grid_shape.rows = scenario.grid_rows;
+    result_.grid_shape.columns = scenario.grid_columns;
+    result_.grid_shape.region_height = static_cast<uint32_t>(scenario.height) / scenario.grid_rows;
+    result_.exposure_us = static_cast<uint32_t>(std::lround(scenario.exposure_us));
+  }
+
+  RunResult run() {
+    WorkerWatch watch;
+    watch.recordBaseline();
+    DeflickerContext* context = nullptr;
+    const int32_t status = library_.init(&result_.config, &context);
+    collectLibraryLines(0);
+    if (status != 0) {
+      result_.init_failed = true;
+      return result_;
+    }
+    watch.adoptNewThreads();
+    for (uint32_t frame = 0; frame < scenario_.frames && !enoughMeasured(); ++frame) {
+      runFrame(frame, context, watch);
+      if (hooks_.frame_done) hooks_.frame_done(frame);
+    }
+    library_.deinit(context);
+    collectLibraryLines(static_cast<uint32_t>(result_.frames.size()));
+    return result_;
+  }
+
+ private:
+  bool enoughMeasured() const {
+    if (scenario_.measured_frames == 0 || result_.first_result_frame < 0) return false;
+    const auto measured =
+        result_.frames.size() - static_cast<size_t>(result_.first_result_frame) - 1;
+    return measured >= scenario_.measured_frames;
+  }
+
+  void runFrame(uint32_t frame, DeflickerContext* context, const WorkerWatch& watch) {
+    const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
+    const RawFrame raw = renderFrame(scene_, modulation, scenario_.noise, rng_);
+    measureFrame(frame, raw, modulation);
+    const size_t detectionsBefore = result_.detections.size();
+    DeflickerGainTable table = processFrame(frame, raw, context);
+    if (scenario_.wait_for_worker && !watch.waitUntilIdle(kWorkerTimeoutS)) {
+      ++result_.worker_timeouts;
+    }
+    acceptTable(frame, table, detectionsBefore > 0);
+    collectLibraryLines(frame);
+  }
+
+  void measureFrame(uint32_t frame, const RawFrame& raw, const std::vector<double>& modulation) {
+    const std::vector<double> profile = dividedBy(frameRowMeans(raw), steady_profile_);
+    const std::vector<double> libraryGains = rowGainsFromBands(applied_, scenario_.height);
+    const std::vector<double> idealGains =
+        rowGainsFromBands(idealBandGains(modulation), scenario_.height);
+    FrameRecord record;
+    record.frame = frame;
+    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
+    record.table = source_;
+    record.before = bandingOf(profile);
+    record.library = bandingOf(multiplied(profile, libraryGains));
+    record.ideal = bandingOf(multiplied(profile, idealGains));
+    record.phase_error_deg = source_ == TableSource::Library
+                                 ? phaseError(libraryGains, modulation)
+                                 : std::numeric_limits<double>::quiet_NaN();
+    result_.frames.push_back(record);
+    if (scenario_.image_frame == frame) {
+      result_.snapshot = FrameSnapshot{frame, raw, libraryGains, idealGains, profile};
+    }
+  }
+
+  double bandingOf(const std::vector<double>& profile) const {
+    return relativeAmplitude(fitTone(profile, row_times_, flicker_hz_));
+  }
+
+  // Phase of the library table's flicker component against that of the gains that would cancel
+  // the true row modulation exactly.
+  double phaseError(const std::vector<double>& libraryGains,
+                    const std::vector<double>& modulation) const {
+    const ToneFit library = fitTone(libraryGains, row_times_, flicker_hz_);
+    const ToneFit truth = fitTone(reciprocal(modulation), row_times_, flicker_hz_);
+    return phaseDifferenceDeg(library.phasor, truth.phasor);
+  }
+
+  DeflickerGainTable processFrame(uint32_t frame, const RawFrame& raw, DeflickerContext* context) {
+    const RegionStats stats = computeRegionStats(raw, scenario_.grid_rows, scenario_.grid_columns);
+    DeflickerFrameStats record{};
+    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
+    record.frame_id = frame;
+    record.exposure_us = result_.exposure_us;
+    record.regions_per_row = stats.columns;
+    record.row_num = stats.rows;
+    record.counts = stats.counts.data();
+    record.region_height = stats.region_height;
+    record.sums = stats.sums.data();
+    DeflickerGainTable table{};
+    last_status_ = library_.process(context, &record, frame + 1, &table);
+    return table;
+  }
+
+  // The table for the next frame. It counts as the library's when its gains differ from 1, or
+  // when a detection was reported before this call and the worker was given time to publish it;
+  // a refused frame leaves the next frame uncompensated.
+  void acceptTable(uint32_t frame, const DeflickerGainTable& table, bool resultBeforeCall) {
+    if (last_status_ != 0) {
+      ++result_.refused_frames;
+      applied_ = onesTable();
+      source_ = TableSource::Refused;
+      return;
+    }
+    for (size_t band = 0; band < applied_.size(); ++band) applied_[band] = table.gain[band];
+    const bool published = resultBeforeCall && scenario_.wait_for_worker;
+    source_ = (published || !allOnes(applied_)) ? TableSource::Library : TableSource::Ones;
+    if (source_ == TableSource::Library && result_.first_result_frame < 0) {
+      result_.first_result_frame = static_cast<int>(frame);
+    }
+  }
+
+  void collectLibraryLines(uint32_t frame) {
+    for (const std::string& line : capture_.takeLines()) {
+      if (hooks_.library_line) hooks_.library_line(line);
+      if (auto plan = parseDetectionPlan(line)) result_.plan = plan;
+      if (auto detection = parseDetectionResult(line)) {
+        result_.detections.push_back(SeenDetection{frame, *detection});
+      }
+    }
+  }
+
+  const Scenario& scenario_;
+  const Scene& scene_;
+  DeflickerLibrary& library_;
+  StdoutCapture& capture_;
+  const RunHooks& hooks_;
+  const SensorTiming timing_;
+  const std::vector<double> row_times_;
+  const std::vector<double> steady_profile_;
+  const double flicker_hz_;
+  Rng rng_;
+  BandGains applied_ = onesTable();
+  TableSource source_ = TableSource::Ones;
+  int32_t last_status_ = 0;
+  RunResult result_;
+};
+
+bool regionSumFits(const Scenario& scenario) {
+  const double regionHeight = static_cast<double>(scenario.height) / scenario.grid_rows;
+  const double regionWidth = std::ceil(static_cast<double>(scenario.width) / scenario.grid_columns);
+  return regionHeight * regionWidth * kWhiteLevel <= std::numeric_limits<int32_t>::max();
+}
+
+std::string checkGeometry(const Scenario& scenario) {
+  if (scenario.width < 1 || scenario.height < 2) return "the sensor needs at least 1x2 pixels";
+  if (scenario.grid_rows < 1 || scenario.grid_columns < 1) return "the grid needs a region";
+  if (scenario.grid_rows > static_cast<uint32_t>(scenario.height) ||
+      scenario.height % static_cast<int>(scenario.grid_rows) != 0) {
+    return "the sensor rows must divide evenly into the grid rows";
+  }
+  if (scenario.grid_columns > static_cast<uint32_t>(scenario.width)) {
+    return "more grid regions per row than pixels";
+  }
+  if (!regionSumFits(scenario)) return "a region's sum would not fit 32 bits; use a finer grid";
+  return "";
+}
+
+std::string checkTiming(const Scenario& scenario) {
+  if (!(scenario.frame_rate > 0.0)) return "the frame rate must be positive";
+  const double framePeriodUs = 1e6 / scenario.frame_rate;
+  if (!(scenario.exposure_us > 0.0) || scenario.exposure_us > framePeriodUs) {
+    return "the exposure must be positive and at most one frame period";
+  }
+  const SensorTiming timing = scenarioTiming(scenario);
+  if (!(timing.line_time_s > 0.0) || readoutDuration(timing) > timing.frame_period_s * 1.000001) {
+    return "the readout must take a positive time of at most one frame period";
+  }
+  return "";
+}
+
+std::string checkLamp(const Scenario& scenario) {
+  if (!(scenario.lamp.supply_hz > 0.0)) return "the supply frequency must be positive";
+  if (!(scenario.lamp.depth >= 0.0 && scenario.lamp.depth <= 1.0)) {
+    return "the modulation depth must lie within 0 to 1";
+  }
+  return "";
+}
+
+}  // namespace
+
+SensorTiming scenarioTiming(const Scenario& scenario) {
+  SensorTiming timing;
+  timing.rows = scenario.height;
+  timing.frame_period_s = 1.0 / scenario.frame_rate;
+  timing.line_time_s = scenario.line_time_us > 0.0
+                           ? scenario.line_time_us * 1e-6
+                           : scenario.readout_share * timing.frame_period_s / scenario.height;
+  timing.exposure_s = scenario.exposure_us * 1e-6;
+  timing.first_readout_s = kSimulationStartS;
+  return timing;
+}
+
+std::string checkScenario(const Scenario& scenario) {
+  for (const std::string& problem :
+       {checkGeometry(scenario), checkTiming(scenario), checkLamp(scenario)}) {
+    if (!problem.empty()) return problem;
+  }
+  if (scenario.frames < 1) return "at least one frame is needed";
+  return "";
+}
+
+Scene scenarioScene(const Scenario& scenario, std::string* error) {
+  if (scenario.scene_png.empty()) return builtinScene(scenario.width, scenario.height);
+  return loadPngScene(scenario.scene_png, scenario.width, scenario.height, error);
+}
+
+RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
+                      StdoutCapture& capture, const RunHooks& hooks) {
+  return FrameLoop(scenario, scene, library, capture, hooks).run();
+}
+
+}  // namespace flicker

@@ -1,0 +1,104 @@
+// One simulated run: a scene under a flickering lamp, seen by a rolling-shutter sensor, frame by
+// frame through libdeflicker. From each frame the pipeline takes the region statistics, calls
+// deflicker_process for the next frame and applies the returned table to that frame. Every frame
+// is measured three ways: as the sensor delivered it, with the library's table, and with the
+// ideal table from the simulation's ground truth.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "band_gains.h"
+#include "deflicker_library.h"
+#include "lamp.h"
+#include "library_config.h"
+#include "library_output.h"
+#include "region_stats.h"
+#include "scene.h"
+#include "sensor_frame.h"
+#include "timestamp_convention.h"
+
+namespace flicker {
+
+struct Scenario {
+  Lamp lamp;
+  int width = 384;
+  int height = 256;
+  double frame_rate = 30.0;
+  double exposure_us = 4000.0;
+  double readout_share = 0.6;  // readout time / frame period, used when line_time_us is 0
+  double line_time_us = 0.0;
+  uint32_t grid_rows = 64;
+  uint32_t grid_columns = 16;
+  NoiseModel noise;
+  uint64_t seed = 1;
+  TimestampConvention convention = kDefaultTimestampConvention;
+  LibrarySettings library;
+  std::string scene_png;                // empty: the built-in scene
+  uint32_t frames = 60;                 // frames to run (the cap, when measured_frames is set)
+  uint32_t measured_frames = 0;         // nonzero: stop once this many frames had a library table
+  std::optional<uint32_t> image_frame;  // frame kept for the images
+  bool wait_for_worker = true;
+};
+
+// The sensor timing of a scenario (line time from the readout share unless given).
+SensorTiming scenarioTiming(const Scenario& scenario);
+
+// Empty when the scenario is physically and technically possible, else the reason.
+std::string checkScenario(const Scenario& scenario);
+
+enum class TableSource { Ones, Library, Refused };
+
+struct FrameRecord {
+  uint32_t frame = 0;
+  uint64_t timestamp_us = 0;
+  TableSource table = TableSource::Ones;  // the table applied to this frame
+  double before = 0.0;                    // banding: relative amplitude at the flicker frequency
+  double library = 0.0;
+  double ideal = 0.0;
+  double phase_error_deg = 0.0;  // library table against the true flicker; NaN without a table
+};
+
+struct SeenDetection {
+  uint32_t frame = 0;  // the frame whose call handed the window over
+  DetectionResult result;
+};
+
+// The frame kept for the images.
+struct FrameSnapshot {
+  uint32_t frame = 0;
+  RawFrame raw;
+  std::vector<double> library_row_gains;
+  std::vector<double> ideal_row_gains;
+  std::vector<double> profile;  // row means relative to the scene under steady light
+};
+
+struct RunResult {
+  DeflickerConfig config{};
+  RegionStats grid_shape;  // rows, columns and region height (no data)
+  uint32_t exposure_us = 0;
+  bool init_failed = false;
+  std::vector<FrameRecord> frames;
+  int first_result_frame = -1;  // frame whose call returned the first table from a result
+  std::vector<SeenDetection> detections;
+  std::optional<DetectionPlan> plan;
+  uint32_t refused_frames = 0;
+  uint32_t worker_timeouts = 0;
+  std::optional<FrameSnapshot> snapshot;
+};
+
+struct RunHooks {
+  std::function<void(const std::string&)> library_line;  // every line the library prints
+  std::function<void(uint32_t frame)> frame_done;
+};
+
+RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
+                      StdoutCapture& capture, const RunHooks& hooks);
+
+// Loads the scenario's scene (or builds the built-in one); empty scene and *error on failure.
+Scene scenarioScene(const Scenario& scenario, std::string* error);
+
+}  // namespace flicker
