@@ -41,7 +41,7 @@ bool deinitWithin(DeflickerContext* ctx) {
 }
 
 TEST(Lifecycle, InitThenDeinitAtOnce) {
-  const size_t threadsBefore = deflicker_test::threadCount();
+  const size_t threadsBefore = deflicker_test::settledThreadCount();
   const DeflickerConfig config = makeConfig();
   DeflickerContext* ctx = nullptr;
   {
@@ -49,9 +49,9 @@ TEST(Lifecycle, InitThenDeinitAtOnce) {
     ASSERT_EQ(deflicker_init(&config, &ctx), 0);
     EXPECT_EQ(out.text(), kAllocationLine);
   }
-  EXPECT_EQ(deflicker_test::threadCount(), threadsBefore + 1);
+  EXPECT_TRUE(deflicker_test::threadCountBecomes(threadsBefore + 1));
   ASSERT_TRUE(deinitWithin(ctx));
-  EXPECT_EQ(deflicker_test::threadCount(), threadsBefore);
+  EXPECT_TRUE(deflicker_test::threadCountBecomes(threadsBefore));
 }
 
 TEST(Lifecycle, ConfigurationIsCopied) {
@@ -77,7 +77,7 @@ TEST(Lifecycle, RefusesTimingThatIsNotPositiveAndFinite) {
     float frame_rate;
   } cases[] = {{0.0f, 30.0f},  {-2.0f, 30.0f}, {kNaN, 30.0f}, {kInf, 30.0f}, {2.0f, 0.0f},
                {2.0f, -30.0f}, {2.0f, kNaN},   {2.0f, kInf},  {-kInf, -kInf}};
-  const size_t threadsBefore = deflicker_test::threadCount();
+  const size_t threadsBefore = deflicker_test::settledThreadCount();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.freq_resolution_hz) + " Hz at " + std::to_string(c.frame_rate));
     DeflickerConfig config = makeConfig(c.freq_resolution_hz);
@@ -90,7 +90,7 @@ TEST(Lifecycle, RefusesTimingThatIsNotPositiveAndFinite) {
     EXPECT_EQ(text.rfind("not supported freq_resolution_hz: ", 0), 0u) << text;
     EXPECT_EQ(deflicker_test::occurrences(text, "\n"), 1u) << text;
     EXPECT_EQ(ctx, untouched);
-    EXPECT_EQ(deflicker_test::threadCount(), threadsBefore);
+    EXPECT_TRUE(deflicker_test::threadCountBecomes(threadsBefore));
   }
 }
 

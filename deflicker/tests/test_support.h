@@ -140,15 +140,32 @@ inline bool finishesWithin(std::function<void()> work,
   return true;
 }
 
-// Threads of this process. A thread is started and joined first, so that helper threads a
-// runtime starts with the first thread creation (ThreadSanitizer's) are already counted.
+// Threads of this process right now.
 inline size_t threadCount() {
-  std::thread([] {}).join();
   size_t count = 0;
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     ++count;
   }
   return count;
+}
+
+// The thread count to compare with later. A thread is started and joined first, so that helper
+// threads a runtime starts with the first thread creation (ThreadSanitizer's) exist, and the
+// count is taken once it holds still (under an emulator a joined thread lingers briefly).
+inline size_t settledThreadCount() {
+  std::thread([] {}).join();
+  size_t count = threadCount();
+  for (int stable = 0; stable < 10; ++stable) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const size_t now = threadCount();
+    if (now != count) stable = -1;
+    count = now;
+  }
+  return count;
+}
+
+inline bool threadCountBecomes(size_t expected) {
+  return eventually([expected] { return threadCount() == expected; }, std::chrono::seconds(5));
 }
 
 // Sends standard output to a temporary file for the capture's lifetime; text() may be read
