@@ -75,6 +75,26 @@ void printDetection(FILE* out, const RunResult& result, const Summary& summary) 
   }
 }
 
+void printBanding(FILE* out, const Summary& summary, double trueFlickerHz) {
+  if (summary.measured_frames == 0) {
+    std::fprintf(out, "Banding: no frame received a table from a detection\n");
+    return;
+  }
+  std::fprintf(out,
+               "Banding at %.0f Hz (row-profile amplitude relative to the mean), mean over the "
+               "%d frames after the first result:\n",
+               trueFlickerHz, summary.measured_frames);
+  std::fprintf(out, "  before compensation   %8.2f dB\n", summary.before_db);
+  std::fprintf(out, "  library's 128 gains   %8.2f dB   (%+.2f dB)\n", summary.library_db,
+               summary.library_db - summary.before_db);
+  std::fprintf(out, "  ideal 128 gains       %8.2f dB   (%+.2f dB)\n", summary.ideal_db,
+               summary.ideal_db - summary.before_db);
+  std::fprintf(out,
+               "  phase error of the library's table against the true flicker: mean %.1f deg, "
+               "mean magnitude %.1f deg\n",
+               summary.phase_error_deg, summary.abs_phase_error_deg);
+}
+
 }  // namespace
 
 Summary summarize(const RunResult& result, double trueFlickerHz) {
@@ -116,19 +136,7 @@ Summary summarize(const RunResult& result, double trueFlickerHz) {
 void printSummary(FILE* out, const RunResult& result, const Summary& summary,
                   double trueFlickerHz) {
   printDetection(out, result, summary);
-  std::fprintf(out,
-               "Banding at %.0f Hz (row-profile amplitude relative to the mean), mean over the "
-               "%d frames after the first result:\n",
-               trueFlickerHz, summary.measured_frames);
-  std::fprintf(out, "  before compensation   %8.2f dB\n", summary.before_db);
-  std::fprintf(out, "  library's 128 gains   %8.2f dB   (%+.2f dB)\n", summary.library_db,
-               summary.library_db - summary.before_db);
-  std::fprintf(out, "  ideal 128 gains       %8.2f dB   (%+.2f dB)\n", summary.ideal_db,
-               summary.ideal_db - summary.before_db);
-  std::fprintf(out,
-               "  phase error of the library's table against the true flicker: mean %.1f deg, "
-               "mean magnitude %.1f deg\n",
-               summary.phase_error_deg, summary.abs_phase_error_deg);
+  printBanding(out, summary, trueFlickerHz);
   std::fprintf(out,
                "result: detected_hz=%.0f first_result_frame=%d detections=%d measured_frames=%d "
                "before_db=%.2f library_db=%.2f ideal_db=%.2f phase_error_deg=%.1f "

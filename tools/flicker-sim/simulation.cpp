@@ -56,9 +56,6 @@ class FrameLoop {
         rng_(scenario.seed) {
     result_.config =
         makeDeflickerConfig(timing_, scenario.frame_rate, scenario.lamp, scenario.library);
-    result_.grid_shape.rows = scenario.grid_rows;
-    result_.grid_shape.columns = scenario.grid_columns;
-    result_.grid_shape.region_height = static_cast<uint32_t>(scenario.height) / scenario.grid_rows;
     result_.exposure_us = static_cast<uint32_t>(std::lround(scenario.exposure_us));
   }
 

@@ -78,7 +78,6 @@ struct FrameSnapshot {
 
 struct RunResult {
   DeflickerConfig config{};
-  RegionStats grid_shape;  // rows, columns and region height (no data)
   uint32_t exposure_us = 0;
   bool init_failed = false;
   std::vector<FrameRecord> frames;
