@@ -54,11 +54,11 @@ typedef struct DeflickerConfig {
   DeflickerRowScale scale_b;    /* ratio b of the sampling interval and of the band step */
   float line_time_us;           /* time of one sensor row in microseconds */
   uint32_t result_param_count;  /* published entries each frame copies: 2 to 4 */
-  float frame_rate;             /* frames per second */
+  float frame_rate;             /* frames per second; positive and finite */
   uint8_t reserved108[48];
   uint32_t min_frames;          /* lower bound of frames per detection window */
   uint8_t reserved160[44];
-  float freq_resolution_hz;     /* target frequency resolution; must be positive */
+  float freq_resolution_hz;     /* target frequency resolution; positive and finite */
   float band_amplitude;         /* amplitude of the banding model */
   uint8_t reserved212[508];
   float gain_offset;            /* offset of the banding model */
@@ -92,14 +92,17 @@ typedef struct DeflickerContext DeflickerContext;
 
 /*
  * Creates an instance from *config (which the caller may release afterwards) and stores it in
- * *handle. Returns 0, or -1 on failure; after a failure *handle must not be used.
+ * *handle. Returns 0, or -1 on failure; after a failure *handle must not be used. A frame_rate
+ * or freq_resolution_hz that is not a positive finite number is refused with one line on
+ * standard output, before anything is allocated or started.
  */
 DEFLICKER_API int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle);
 
 /*
  * Consumes one frame's statistics and fills *out with the gains for frame target_frame_id.
- * Returns 0, or -1 when the frame was refused (too many rows) or the timing plan failed; on -1
- * *out is left untouched.
+ * Returns 0, or -1 when the frame was refused (too many rows) or the timing plan failed (its
+ * window would not fit into DEFLICKER_SIGNAL_NUM_MAX samples; the next frame plans again); on
+ * -1 *out is left untouched. Until the first detection the gains are all 1.0.
  */
 DEFLICKER_API int32_t deflicker_process(DeflickerContext* ctx, const DeflickerFrameStats* stats,
                                         uint32_t target_frame_id, DeflickerGainTable* out);
@@ -107,7 +110,10 @@ DEFLICKER_API int32_t deflicker_process(DeflickerContext* ctx, const DeflickerFr
 /* Stops the worker and frees the instance. Always returns 0. */
 DEFLICKER_API int32_t deflicker_deinit(DeflickerContext* ctx);
 
-/* Swap-partner table of the bit-reversal permutation for length N (N entries). */
+/*
+ * Swap-partner table of the bit-reversal permutation for length N (N entries): entry i is the
+ * larger of i and its bit reversal. For an N that is not a power of two it is the identity.
+ */
 DEFLICKER_API void get_bit_rev_table(uint32_t N, uint32_t* bit_rev);
 
 /* N/2 twiddle factors e^(-i*2*pi*k/N) as (cos, -sin) pairs (N floats). */
@@ -116,6 +122,7 @@ DEFLICKER_API void get_twiddle(uint32_t N, float* twiddle);
 /*
  * In-place forward FFT of the real signal in real[0..N-1]; imag is cleared first. Afterwards
  * bin k is (real[k], imag[k]). N is a power of two; the tables come from the two builders.
+ * Any other N (zero and negative ones included) leaves the arrays untouched.
  */
 DEFLICKER_API void fun_fft(int32_t N, float* real, float* imag, const float* twiddle,
                            const uint32_t* bit_rev);

@@ -25,7 +25,7 @@ struct DeflickerContext {
   pthread_mutex_t mutex;
   pthread_cond_t started_cond;  // the worker runs
   pthread_cond_t request_cond;  // a window was handed over, or a stop was requested
-  pthread_cond_t result_cond;   // a result was published; nothing in the library waits on it
+  pthread_cond_t result_cond;   // a window ended (with its publication); nothing here waits on it
   pthread_t worker_thread;
 
   // Guarded by mutex.

@@ -58,13 +58,22 @@ TEST_F(Accumulation, FirstFrameHoldsItsLastRowMeanAcrossTheGap) {
   EXPECT_EQ(ctx_->accum_start_us, 500u);
 }
 
-TEST_F(Accumulation, NextFrameInterpolatesThePreviousGapWithFusedSteps) {
+TEST_F(Accumulation, NextFrameReplacesThePreviousHoldByALine) {
   accumulate({1, 2, 3}, 500);
   accumulate({7, 8, 9}, 600);
   EXPECT_EQ(signalStart(11),
             (std::vector<float>{1, 2, 3, 4.3333335f, 5.666667f, 7, 8, 9, 9, 9, 0}));
   EXPECT_EQ(ctx_->frames_stitched, 2);
   EXPECT_EQ(ctx_->accum_start_us, 500u);
+}
+
+// Each gap sample is one fused multiply-add: from 9 toward 0 over five steps, the third step
+// rounds once to 3.60000014 where a product and a sum would give 3.60000038.
+TEST_F(Accumulation, GapSamplesAreFusedMultiplyAdds) {
+  accumulate({9});
+  accumulate({0});
+  EXPECT_EQ(signalStart(6),
+            (std::vector<float>{9, 7.19999981f, 5.4000001f, 3.60000014f, 1.80000019f, 0}));
 }
 
 TEST_F(Accumulation, RowsWithoutGapFollowEachOther) {
