@@ -39,7 +39,7 @@ float builtinValue(float u, float v, float aspect) {
   return 0.2f + 0.6f * u * (1.0f - 0.5f * v);
 }
 
-// Mean of the source pixels that fall into the target pixel's box along one axis.
+// Source pixels [begin, end) that fall into target pixel `target` along one axis (at least one).
 void sourceSpan(int target, int targetSize, int sourceSize, int* begin, int* end) {
   *begin = static_cast<int>(static_cast<long>(target) * sourceSize / targetSize);
   *end = static_cast<int>(static_cast<long>(target + 1) * sourceSize / targetSize);

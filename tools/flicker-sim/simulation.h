@@ -59,7 +59,9 @@ struct FrameRecord {
   double before = 0.0;                    // banding: relative amplitude at the flicker frequency
   double library = 0.0;
   double ideal = 0.0;
-  double phase_error_deg = 0.0;  // library table against the true flicker; NaN without a table
+  // Phase of the library table's flicker component minus that of the gains that cancel the true
+  // modulation exactly, in (-180, 180] degrees; NaN without a table from a result.
+  double phase_error_deg = 0.0;
 };
 
 struct SeenDetection {
