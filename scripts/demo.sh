@@ -28,3 +28,7 @@ ${bin}/camera-host stats imx586 --write-example "${stats}" >/dev/null
 ${bin}/camera-host stats imx586 "${stats}"
 rm -f "${stats}"
 ${bin}/camera-host white-balance imx586 1.5 1.0 2.0
+
+section "flicker-sim: a 50 Hz lamp seen at 30 frames per second, compensated by libdeflicker"
+${bin}/flicker-sim --quiet-library --out ${build}/flicker-sim
+echo "images and per-frame figures: ${build}/flicker-sim/{comparison.png,profile.png,frames.csv}"
