@@ -6,6 +6,7 @@
 #include <math.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "context.h"
 #include "saturate.h"
@@ -25,6 +26,26 @@ bool spansSignalCapacity(float observation_time, float dt_in_sec) {
   return !(fabsf(observation_time / dt_in_sec) < kSignalCapacitySamples);
 }
 
+// The search for the observation time steps k = 1, 2, 3, ... frame periods with k converted to
+// float. Its end test holds for every k after the first one that passes (float products and
+// quotients round monotonically), so the first passing k is found by bisection: stepping one
+// period at a time takes practically forever for a tiny resolution or a huge frame rate. The
+// bisection runs over the distinct values float(k) takes, indexed in increasing order: every
+// integer below 2^24, then every float from 2^24 on (all whole numbers) up to the largest.
+constexpr uint32_t kExactPeriodCounts = 1u << 24;
+constexpr uint32_t kFirstInexactCountBits = 0x4B800000u;  // 2^24 as a float
+constexpr uint32_t kLargestFloatBits = 0x7F7FFFFFu;
+constexpr uint32_t kLastPeriodCountIndex =
+    kExactPeriodCounts + (kLargestFloatBits - kFirstInexactCountBits);
+
+float periodCountAt(uint32_t index) {
+  if (index < kExactPeriodCounts) return static_cast<float>(index);
+  const uint32_t bits = kFirstInexactCountBits + (index - kExactPeriodCounts);
+  float count;
+  memcpy(&count, &bits, sizeof count);
+  return count;
+}
+
 }  // namespace
 
 float samplingInterval(const DeflickerConfig& config, uint32_t region_height) {
@@ -38,11 +59,24 @@ float samplingInterval(const DeflickerConfig& config, uint32_t region_height) {
 float observationTime(float frame_rate, float freq_resolution_hz, float dt_in_sec) {
   const float framePeriod = 1.0f / frame_rate;
   if (freq_resolution_hz > kResolutionSearchBound) return framePeriod;
-  for (uint64_t periods = 1;; ++periods) {
-    const float observation = static_cast<float>(periods) * framePeriod;
-    if (freq_resolution_hz > 1.0f / observation) return observation;
-    if (spansSignalCapacity(observation, dt_in_sec)) return observation;
+  const auto ends = [&](uint32_t index) {
+    const float observation = periodCountAt(index) * framePeriod;
+    return freq_resolution_hz > 1.0f / observation ||
+           spansSignalCapacity(observation, dt_in_sec);
+  };
+  // Past the largest finite count the observation is infinite and 1 / T = 0 ends any search.
+  if (!ends(kLastPeriodCountIndex)) return INFINITY * framePeriod;
+  uint32_t fails = 0;  // below the first count: no count tried yet
+  uint32_t endsAt = kLastPeriodCountIndex;
+  while (endsAt - fails > 1) {
+    const uint32_t middle = fails + (endsAt - fails) / 2;
+    if (ends(middle)) {
+      endsAt = middle;
+    } else {
+      fails = middle;
+    }
   }
+  return periodCountAt(endsAt) * framePeriod;
 }
 
 uint64_t fftLength(float observation_time, float dt_in_sec) {
