@@ -19,12 +19,14 @@ constexpr int kSmoothingRadius = 3;
 constexpr float kInverseSmoothingTaps = 0.14285715f;  // nearest float to 1/7
 
 // Microseconds after the analysed window's first frame at which the target frame's first band
-// is taken: the statistics' frame start, advanced by whole frame periods to the target frame,
-// less half the exposure.
-uint64_t gainTimeBase(uint64_t frame_time_us, uint64_t ref_time_us, uint32_t exposure_us,
-                      uint32_t frame_distance, float frame_rate) {
+// is taken: the statistics' frame start, advanced by whole frame periods to the target frame.
+// There is no exposure term: every row mean of the analysed window is light integrated over that
+// row's exposure, so the measured phase already carries the exposure delay, and a steady
+// exposure delays the target frame's bands by the same amount.
+uint64_t gainTimeBase(uint64_t frame_time_us, uint64_t ref_time_us, uint32_t frame_distance,
+                      float frame_rate) {
   const uint64_t framePeriod = saturatingCast<uint64_t>(kMicrosecondsPerSecond / frame_rate);
-  return (frame_time_us - ref_time_us) + framePeriod * frame_distance - exposure_us / 2;
+  return (frame_time_us - ref_time_us) + framePeriod * frame_distance;
 }
 
 // Time between the starts of two neighbouring bands, in microseconds.
@@ -58,11 +60,10 @@ void smoothBands(const float* raw, float* gain) {
 }  // namespace
 
 void build_gain_table(const DeflickerRowScale* scale, uint64_t frame_time_us, uint64_t ref_time_us,
-                      uint32_t exposure_us, uint32_t frame_distance, float* gain,
+                      uint32_t /*exposure_us*/, uint32_t frame_distance, float* gain,
                       float line_time_us, float phase, float mains_hz, float frame_rate,
                       float band_amplitude, float gain_offset) {
-  const uint64_t base =
-      gainTimeBase(frame_time_us, ref_time_us, exposure_us, frame_distance, frame_rate);
+  const uint64_t base = gainTimeBase(frame_time_us, ref_time_us, frame_distance, frame_rate);
   const float step = bandStep(*scale, line_time_us);
   const float angularRate = mains_hz * kRadiansPerMicrosecondHz;
   const float halfPhase = phase * 0.5f;

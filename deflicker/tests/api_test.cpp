@@ -204,8 +204,8 @@ class BandedStream {
 
   // The table of the latest frame as the banding model predicts it for a published result.
   std::array<double, 128> predictedTable(double mains_hz, double phase) const {
-    const deflicker_test::GainModelInput input = {
-        10.0 / 128.0, lastTimestamp_, 1000000, 10000, 1, phase, mains_hz, 30.0, 0.3, 1.0};
+    const deflicker_test::GainModelInput input = {10.0 / 128.0, lastTimestamp_, 1000000, 1,  phase,
+                                                  mains_hz,     30.0,           0.3,     1.0};
     return deflicker_test::modelGains(input);
   }
 

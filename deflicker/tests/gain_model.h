@@ -1,6 +1,7 @@
 // Double-precision model of the compensation gains, written apart from the library's code: the
-// light is |cos| at the published frequency and phase, each band's gain is its reciprocal capped
-// at 2, smoothed over seven neighbouring bands with the ends repeated.
+// light is |cos| at the published frequency and phase, taken at each band's start after the
+// reference time (no exposure term), each band's gain is its reciprocal capped at 2, smoothed
+// over seven neighbouring bands with the ends repeated.
 #pragma once
 
 #include <array>
@@ -13,7 +14,6 @@ struct GainModelInput {
   double band_step_us;  // time between neighbouring bands
   uint64_t frame_time_us;
   uint64_t ref_time_us;
-  uint32_t exposure_us;
   uint32_t frame_distance;
   double phase;
   double mains_hz;
@@ -29,8 +29,7 @@ inline uint64_t modelBandOffset(int band, double band_step_us) {
 
 inline std::array<double, 128> modelGains(const GainModelInput& in) {
   const uint64_t framePeriod = static_cast<uint64_t>(std::floor(1e6 / in.frame_rate));
-  const uint64_t base =
-      in.frame_time_us - in.ref_time_us + framePeriod * in.frame_distance - in.exposure_us / 2;
+  const uint64_t base = in.frame_time_us - in.ref_time_us + framePeriod * in.frame_distance;
   std::array<double, 128> raw;
   for (int i = 0; i < 128; ++i) {
     const double t = static_cast<double>(base + modelBandOffset(i, in.band_step_us));

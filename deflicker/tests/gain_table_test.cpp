@@ -40,8 +40,8 @@ struct GainCall {
 
   GainModelInput model() const {
     const float step = static_cast<float>(num) * (line_time_us / 128.0f);
-    return {step,  frame_time_us, ref_time_us, exposure_us, frame_distance,
-            phase, mains_hz,      frame_rate,  amplitude,   offset};
+    return {step,     frame_time_us, ref_time_us, frame_distance, phase,
+            mains_hz, frame_rate,    amplitude,   offset};
   }
 };
 
@@ -61,8 +61,8 @@ GainCall timedCall() {
 }
 
 const ModelCase kModelCases[] = {
-    // 1 s after the reference, two periods ahead, half the exposure back: 1056662 us.
-    {"time_base_with_distance_and_exposure", timedCall()},
+    // 1 s after the reference and two periods ahead: 1066666 us, whatever the exposure.
+    {"time_base_with_distance", timedCall()},
     {"bands_spanning_ten_flicker_periods",
      [] {
        GainCall call = timedCall();
@@ -93,6 +93,19 @@ TEST(GainTable, FollowsTheBandingModel) {
     const std::array<float, 128> gain = c.call.run();
     const std::array<double, 128> expected = deflicker_test::modelGains(c.call.model());
     for (int i = 0; i < 128; ++i) EXPECT_NEAR(gain[i], expected[i], 1e-4) << "band " << i;
+  }
+}
+
+// The phase was measured on row means that integrate over the exposure, so the exposure delay is
+// in it already: the exposure must not move the bands a second time.
+TEST(GainTable, ExposureDoesNotShiftTheBands) {
+  GainCall withoutExposure = timedCall();
+  withoutExposure.exposure_us = 0;
+  const std::array<float, 128> reference = withoutExposure.run();
+  for (uint32_t exposure : {1000u, 4000u, 10001u, 0xFFFFFFFFu}) {
+    GainCall call = timedCall();
+    call.exposure_us = exposure;
+    EXPECT_EQ(call.run(), reference) << exposure;
   }
 }
 
