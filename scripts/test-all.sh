@@ -15,4 +15,6 @@ for preset in asan tsan release aarch64; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+echo "=== fuzz ==="
+scripts/fuzz.sh 45
 echo "all presets passed"
