@@ -51,7 +51,10 @@ void checkCalculateExposure(const ExposureRequest& request, const ExposureResult
   checkDigitalGain(result.digitalRegisterGain, result.digitalRealGain);
   checkAnalogGain(result.secondAnalogRegisterGain, result.secondAnalogRealGain, mode);
   checkDigitalGain(result.secondDigitalRegisterGain, result.secondDigitalRealGain);
+  const uint32_t secondLines = GetLineCount(request.secondLineCount, mode);
   if (threeExposurePath(request)) {
+    FUZZ_CHECK(result.secondLineCount == secondLines);
+    FUZZ_CHECK(result.thirdLineCount == GetLineCount(request.thirdLineCount, mode));
     checkAnalogGain(result.thirdAnalogRegisterGain, result.thirdAnalogRealGain, mode);
     checkDigitalGain(result.thirdDigitalRegisterGain, result.thirdDigitalRealGain);
     FUZZ_CHECK(result.ISPDigitalGain == 1.0f);
@@ -61,6 +64,9 @@ void checkCalculateExposure(const ExposureRequest& request, const ExposureResult
   } else {
     // The image processor never gets less than unity (NaN passes a NaN request through).
     FUZZ_CHECK(!(result.ISPDigitalGain < 1.0f));
+    // The second exposure is at most shortened, to one line at the least.
+    FUZZ_CHECK(result.secondLineCount == secondLines ||
+               (result.secondLineCount >= 1 && result.secondLineCount <= secondLines));
     fuzz::checkOnlyWritten(&prefill, &result, sizeof result,
                            {{0, offsetof(ExposureResult, thirdAnalogRealGain)},
                             {offsetof(ExposureResult, ISPDigitalGain), 4},
