@@ -60,12 +60,16 @@ void placeFrame(DeflickerContext* ctx, uint32_t slot, uint32_t slot_length, uint
   memcpy(ctx->signal + base, means, row_num * sizeof(float));
   const float hold = means[row_num - 1];
   for (uint32_t i = base + row_num; i < base + slot_length; ++i) ctx->signal[i] = hold;
+  ctx->last_row_sample = static_cast<uint16_t>(base + row_num - 1);
 }
 
 }  // namespace
 
 void accumulate_frame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
-  if (ctx->frame_count == 0) ctx->accum_start_us = stats->timestamp_us;
+  if (ctx->frame_count == 0) {
+    ctx->accum_start_us = stats->timestamp_us;
+    ctx->last_row_sample = 0;
+  }
   const uint32_t slotLength = samplesPerFramePeriod(ctx->dt_in_sec, ctx->config.frame_rate);
   computeRowMeans(*stats, ctx->row_mean);
   const uint32_t slot = static_cast<uint32_t>(ctx->frames_stitched);

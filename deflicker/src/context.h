@@ -59,14 +59,20 @@ struct DeflickerContext {
 
   // Guarded by mutex: set by the hand-over, cleared when the worker ends the window. Tells a
   // handed-over window from the state before the first plan, where accumulating is 0 as well.
-  int32_t window_pending;
+  uint16_t window_pending;
+  // Signal index of the last row mean placed in the current window (0 before any). Written by
+  // the caller's thread while it owns the signal, read by the worker after the hand-over: the
+  // real samples of a window end here, and the phase is referred to their centre.
+  uint16_t last_row_sample;
 };
 
-// The pending flag lives in the tail padding: the record is as large as without it.
+// The pending flag and the last row's index live in the tail padding: the record is as large as
+// without them.
 static_assert(sizeof(DeflickerContext) == (offsetof(DeflickerContext, no_result) +
                                            sizeof(uint32_t) + alignof(DeflickerContext) - 1) /
                                               alignof(DeflickerContext) * alignof(DeflickerContext),
-              "window_pending must fit into the record's tail padding");
+              "window_pending and last_row_sample must fit into the record's tail padding");
+static_assert(deflicker::kSignalCapacity - 1 <= UINT16_MAX, "a signal index fits 16 bits");
 static_assert(offsetof(DeflickerContext, mutex) == 728, "DeflickerContext layout");
 static_assert(offsetof(DeflickerContext, signal) - offsetof(DeflickerContext, row_mean) == 6144,
               "DeflickerContext layout");
@@ -85,5 +91,6 @@ static_assert(offsetof(DeflickerContext, ref_timestamp_us) == 269280, "Deflicker
 static_assert(offsetof(DeflickerContext, bit_rev) == 793584, "DeflickerContext layout");
 static_assert(offsetof(DeflickerContext, no_result) == 1055736, "DeflickerContext layout");
 static_assert(offsetof(DeflickerContext, window_pending) == 1055740, "DeflickerContext layout");
+static_assert(offsetof(DeflickerContext, last_row_sample) == 1055742, "DeflickerContext layout");
 static_assert(sizeof(DeflickerContext) == 1055744, "DeflickerContext size on the target");
 #endif

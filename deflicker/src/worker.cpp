@@ -19,6 +19,7 @@ constexpr FlickerReference kFlickerReferences[] = {
     {100.0f, 50.0f}, {120.0f, 60.0f}, {180.0f, 90.0f}};
 constexpr float kDistanceCeiling = 65535.0f;
 constexpr float kPhaseOffset = 0.4f;
+constexpr float kTwoPi = 6.2831855f;
 
 struct Detection {
   FlickerReference reference;
@@ -55,6 +56,13 @@ float binPhase(const float* real, const float* imag, uint32_t bin) {
   return atan2f(imag[bin], real[bin]);
 }
 
+// Samples from the window's first one to just after its last real one (a row mean, not the
+// hold fill or the zeros after it), as far as the transform sees them.
+uint32_t realSamples(const DeflickerContext& ctx) {
+  const uint32_t afterLastRow = static_cast<uint32_t>(ctx.last_row_sample) + 1;
+  return afterLastRow < ctx.fft_N ? afterLastRow : ctx.fft_N;
+}
+
 Detection detectFlicker(DeflickerContext* ctx) {
   const uint32_t n = ctx->fft_N;
   const float binSpacing = 1.0f / (static_cast<float>(n) * ctx->dt_in_sec);
@@ -68,6 +76,11 @@ Detection detectFlicker(DeflickerContext* ctx) {
   Detection detection;
   detection.reference = classifyFlicker(bin, binSpacing);
   detection.phase = binPhase(ctx->signal, ctx->fft_imag, bin);
+  if (bin >= 1) {
+    detection.phase =
+        phaseAtWindowCentre(detection.phase, static_cast<float>(bin) * binSpacing,
+                            detection.reference.reference_hz, ctx->dt_in_sec, realSamples(*ctx));
+  }
   detection.usable = isfinite(ctx->signal[bin]) && isfinite(ctx->fft_imag[bin]);
   printf("\n--detection_freq_phase()\n\t(N, df, idx_freq, freq, phase) = (%d, %f, %d, %f, %f)\n\n",
          static_cast<int>(n), binSpacing, static_cast<int>(bin), detection.reference.reference_hz,
@@ -105,6 +118,14 @@ uint32_t strongestBin(const float* real, const float* imag, uint32_t fft_N) {
     if (maximum < power) maximum = power;
   }
   return index;
+}
+
+float phaseAtWindowCentre(float bin_phase, float bin_hz, float reference_hz, float dt_in_sec,
+                          uint32_t real_samples) {
+  const uint32_t lastSample = real_samples > 0 ? real_samples - 1 : 0;
+  const float centre = dt_in_sec * static_cast<float>(lastSample) * 0.5f;
+  const float moved = bin_phase + kTwoPi * (bin_hz - reference_hz) * centre;
+  return remainderf(moved, kTwoPi);
 }
 
 // Bin 0 always classifies as the default, so a window too short to search needs no special case.

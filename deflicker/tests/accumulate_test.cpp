@@ -56,6 +56,7 @@ TEST_F(Accumulation, FirstFrameHoldsItsLastRowMeanAcrossTheGap) {
   EXPECT_EQ(ctx_->frames_stitched, 1);
   EXPECT_EQ(ctx_->frame_count, 1u);
   EXPECT_EQ(ctx_->accum_start_us, 500u);
+  EXPECT_EQ(ctx_->last_row_sample, 2u);
 }
 
 TEST_F(Accumulation, NextFrameReplacesThePreviousHoldByALine) {
@@ -65,6 +66,19 @@ TEST_F(Accumulation, NextFrameReplacesThePreviousHoldByALine) {
             (std::vector<float>{1, 2, 3, 4.3333335f, 5.666667f, 7, 8, 9, 9, 9, 0}));
   EXPECT_EQ(ctx_->frames_stitched, 2);
   EXPECT_EQ(ctx_->accum_start_us, 500u);
+  EXPECT_EQ(ctx_->last_row_sample, 7u);
+}
+
+// The real samples of a new window end nowhere until its first frame is placed; the end left
+// by the previous window does not carry over.
+TEST_F(Accumulation, NewWindowForgetsThePreviousWindowsLastRow) {
+  accumulate({1, 2, 3});
+  accumulate({7, 8, 9});
+  ctx_->frame_count = 0;
+  ctx_->frames_stitched = 0;
+  accumulate({5, 5, 5, 5, 5, 5});
+  EXPECT_EQ(ctx_->frames_stitched, 0);
+  EXPECT_EQ(ctx_->last_row_sample, 0u);
 }
 
 // Each gap sample is one fused multiply-add: from 9 toward 0 over five steps, the third step

@@ -223,23 +223,29 @@ class BandedStream {
 struct DetectionCase {
   const char* name;
   Banding banding;
+  uint32_t bin;
   int reference_hz;
   double mains_hz;
 };
 
-// Bins 0.9765625 Hz apart: bin 102 is 99.6 Hz, bin 123 is 120.1 Hz, bin 184 is 179.7 Hz.
+// Bins 0.9765625 Hz apart: the flicker lies between bins, 0.4 bin above bin 102 (99.6 Hz), 0.12
+// below bin 123 (120.1 Hz) and 0.32 above bin 184 (179.7 Hz).
 const DetectionCase kDetectionCases[] = {
-    {"hundred_hertz", {102, 0.7}, 100, 50.0},
-    {"hundred_twenty_hertz", {123, -2.0}, 120, 60.0},
-    {"hundred_eighty_hertz", {184, 2.5}, 180, 90.0},
+    {"hundred_hertz", {100.0, 0.7}, 102, 100, 50.0},
+    {"hundred_twenty_hertz", {120.0, -2.0}, 123, 120, 60.0},
+    {"hundred_eighty_hertz", {180.0, 2.5}, 184, 180, 90.0},
 };
+
+// The published phase agrees with the flicker's to a fraction of a degree; the leakage of the
+// mirrored frequency and the integer row means are all that is left.
+constexpr double kPhaseTolerance = 1.0 * M_PI / 180.0;
 
 std::string expectedDetectionPrefix(const DetectionCase& c) {
   char line[160];
   std::snprintf(line, sizeof line,
                 "\n--detection_freq_phase()\n\t(N, df, idx_freq, freq, phase) = (2048, 0.976562, "
                 "%u, %d.000000, ",
-                c.banding.bin, c.reference_hz);
+                c.bin, c.reference_hz);
   return line;
 }
 
@@ -270,12 +276,12 @@ TEST(Detection, SyntheticBandingIsFoundAndCompensated) {
     const size_t at = text.find(prefix);
     ASSERT_NE(at, std::string::npos) << text;
     const double phase = std::strtod(text.c_str() + at + prefix.size(), nullptr);
-    EXPECT_NEAR(phase, c.banding.phase, 1e-3);
+    EXPECT_NEAR(deflicker_test::angleDifference(phase, c.banding.phase), 0.0, kPhaseTolerance);
 
-    expectTableNear(stream.table(), stream.predictedTable(c.mains_hz, c.banding.phase - 0.4));
+    expectTableNear(stream.table(), stream.predictedTable(c.mains_hz, phase - 0.4));
     for (int frame = 0; frame < 5; ++frame) {
       ASSERT_TRUE(stream.next());
-      expectTableNear(stream.table(), stream.predictedTable(c.mains_hz, c.banding.phase - 0.4));
+      expectTableNear(stream.table(), stream.predictedTable(c.mains_hz, phase - 0.4));
     }
   }
 }
@@ -293,8 +299,14 @@ TEST(Detection, TwoInstancesRunIndependently) {
   ASSERT_TRUE(eventually([&] {
     return !first.next() || !second.next() || (!allOnes(first.table()) && !allOnes(second.table()));
   }));
-  expectTableNear(first.table(), first.predictedTable(50.0, 0.7 - 0.4));
-  expectTableNear(second.table(), second.predictedTable(90.0, 2.5 - 0.4));
+  // The model's gains move at most 0.15 per radian of the published phase.
+  const double phaseTableTolerance = 2e-3 + 0.15 * kPhaseTolerance;
+  const std::array<double, 128> firstExpected = first.predictedTable(50.0, 0.7 - 0.4);
+  const std::array<double, 128> secondExpected = second.predictedTable(90.0, 2.5 - 0.4);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_NEAR(first.table().gain[i], firstExpected[i], phaseTableTolerance) << "band " << i;
+    EXPECT_NEAR(second.table().gain[i], secondExpected[i], phaseTableTolerance) << "band " << i;
+  }
 }
 
 // 0.05 Hz plans a 65536-point FFT over 984 frames. A stop that arrives while the worker detects
@@ -304,7 +316,7 @@ TEST(Detection, DeinitDuringADetectionWaitsForItsEnd) {
   const DeflickerConfig config = makeConfig(0.05f);
   DeflickerContext* ctx = nullptr;
   ASSERT_EQ(deflicker_init(&config, &ctx), 0);
-  const Banding banding{1000, 0.3, 65536};
+  const Banding banding{30.5, 0.3};
   DeflickerGainTable table;
   for (uint32_t index = 0; index < 984; ++index) {
     Frame frame(deflicker_test::kSamplesPerFrame);

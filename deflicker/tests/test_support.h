@@ -81,20 +81,27 @@ class Frame {
   DeflickerFrameStats stats_;
 };
 
-// A banding cosine as the stitched signal sees it: sample n of a window holds
-// offset + amplitude * cos(2 pi bin n / fft_N + phase), rounded to an integer row mean.
+// Seconds between two statistics rows with kRegionHeight.
+constexpr double kSampleIntervalS = 0.0005;
+
+// A banding cosine of `hz` as the stitched signal sees it: sample n of a window, n sample
+// intervals after its first one, holds offset + amplitude * cos(2 pi hz t + phase), rounded to an
+// integer row mean.
 struct Banding {
-  uint32_t bin;
+  double hz;
   double phase;
-  uint32_t fft_N = 2048;
   double offset = 1000.0;
   double amplitude = 400.0;
 
   int32_t sample(uint64_t n) const {
-    const double angle = 2.0 * M_PI * static_cast<double>(bin) * static_cast<double>(n) /
-                             static_cast<double>(fft_N) +
-                         phase;
-    return static_cast<int32_t>(std::lround(offset + amplitude * std::cos(angle)));
+    const double t = static_cast<double>(n) * kSampleIntervalS;
+    return static_cast<int32_t>(
+        std::lround(offset + amplitude * std::cos(2.0 * M_PI * hz * t + phase)));
+  }
+  // Phase of the banding at `t_s` written as the phase at the window's start of a cosine of
+  // `reference_hz`: the two cosines agree at t_s.
+  double phaseAt(double t_s, double reference_hz) const {
+    return phase + 2.0 * M_PI * (hz - reference_hz) * t_s;
   }
   // Frame `slot` of a window whose frames fill their whole slot with rows.
   void fill(Frame& frame, uint32_t slot) const {
@@ -202,6 +209,11 @@ class StdoutCapture {
   FILE* file_;
   int saved_;
 };
+
+// Difference of two angles in radians, wrapped into [-pi, pi].
+inline double angleDifference(double a, double b) {
+  return std::remainder(a - b, 2.0 * M_PI);
+}
 
 inline size_t occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;

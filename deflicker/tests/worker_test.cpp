@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -69,23 +71,30 @@ TEST(ClassifyFlicker, SnapsToTheNearestReferenceKeepingTheEarlierOnTies) {
   }
 }
 
-// A running instance whose context the test reads under the instance's lock. Windows of 32
-// frames of 66 rows fill the 2048-point FFT completely.
+// A running instance whose context the test reads under the instance's lock. By default windows
+// of 32 frames of 66 rows fill the 2048-point FFT completely.
 class RunningWorker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const DeflickerConfig config = deflicker_test::makeConfig(2.0f, 33);
+  void SetUp() override { start(33); }
+  void TearDown() override { stop(); }
+
+  // A window holds max(min_frames, 31) - 1 frames: 31 frames are required at 30 fps.
+  void start(uint32_t min_frames) {
+    const DeflickerConfig config = deflicker_test::makeConfig(2.0f, min_frames);
     ASSERT_EQ(deflicker_init(&config, &ctx_), 0);
+    windowFrames_ = (min_frames > 31 ? min_frames : 31) - 1;
+    frameIndex_ = 0;
   }
-  void TearDown() override {
+  void stop() {
     if (ctx_ != nullptr) {
       ASSERT_TRUE(deflicker_test::finishesWithin([ctx = ctx_] { deflicker_deinit(ctx); }));
     }
+    ctx_ = nullptr;
   }
 
   // Feeds one window and its hand-over frame; `poisoned_row` (if any) of frame 5 has no counts.
   void feedWindow(const Banding& banding, int poisoned_row = -1) {
-    for (uint32_t slot = 0; slot <= 32; ++slot, ++frameIndex_) {
+    for (uint32_t slot = 0; slot <= windowFrames_; ++slot, ++frameIndex_) {
       Frame frame(deflicker_test::kSamplesPerFrame);
       banding.fill(frame, slot);
       if (slot == 5 && poisoned_row >= 0) frame.setRowTotals(poisoned_row, 0, 0);
@@ -131,14 +140,69 @@ class RunningWorker : public ::testing::Test {
   DeflickerContext* ctx_ = nullptr;
   DeflickerGainTable table_;
   uint32_t frameIndex_ = 0;
+  uint32_t windowFrames_ = 0;
 };
 
+// The phase printed on the detection line.
+double printedPhase(const std::string& text) {
+  const std::string prefix = "(N, df, idx_freq, freq, phase) = (";
+  const size_t at = text.find(prefix);
+  if (at == std::string::npos) return NAN;
+  const char* field = text.c_str() + at + prefix.size();
+  for (int comma = 0; comma < 4; ++comma) field = std::strchr(field, ',') + 1;
+  return std::strtod(field, nullptr);
+}
+
+struct BetweenBinsCase {
+  const char* name;
+  uint32_t min_frames;
+  Banding banding;
+  double reference_hz;
+  double real_samples;  // of the transform: rows of the placed frames, at most fft_N
+};
+
+// Bins are 0.9765625 Hz apart, so none of these frequencies falls on a bin: 100.3 Hz lies 0.7
+// bin above bin 102, 119.6 Hz 0.47 bin below bin 123, 180.45 Hz 0.78 above bin 184. Windows of
+// 32 frames fill the whole transform; windows of 30 frames end after 1980 real samples.
+const BetweenBinsCase kBetweenBinsCases[] = {
+    {"full_window_100hz", 33, {100.3, 0.9}, 100.0, 2048},
+    {"full_window_120hz", 33, {119.6, -2.0}, 120.0, 2048},
+    {"full_window_180hz_wraps", 33, {180.45, 3.0}, 180.0, 2048},
+    {"shorter_window_100hz", 0, {100.45, -0.5}, 100.0, 1980},
+    {"shorter_window_180hz", 0, {179.55, 1.2}, 180.0, 1980},
+};
+
+// What is left is leakage: of the mirrored frequency, and of the rows' mean once the window does
+// not fill the transform (0.6 degree for the shorter 100 Hz window). Referring to the end of the
+// transform instead of the end of the real samples would miss by 1.9 and 3 degrees there.
+constexpr double kBetweenBinsTolerance = 1.5 * M_PI / 180.0;
+
+// The bin's own phase belongs to the bin's frequency at the window's first sample. What the
+// gain synthesis needs is a phase at the reference frequency, and the one that describes the
+// window best is where the flicker and the reference cosine agree at the window's centre.
+TEST_F(RunningWorker, PhaseBetweenBinsIsTheFlickersAtTheWindowCentre) {
+  for (const BetweenBinsCase& c : kBetweenBinsCases) {
+    SCOPED_TRACE(c.name);
+    stop();
+    start(c.min_frames);
+    StdoutCapture out;
+    feedWindow(c.banding);
+    ASSERT_TRUE(windowEnded());
+    const double centre = deflicker_test::kSampleIntervalS * (c.real_samples - 1) / 2;
+    const double truth = c.banding.phaseAt(centre, c.reference_hz);
+    const double printed = printedPhase(out.text());
+    EXPECT_LE(std::fabs(printed), M_PI);
+    EXPECT_NEAR(deflicker_test::angleDifference(printed, truth), 0.0, kBetweenBinsTolerance);
+    EXPECT_NEAR(published().phase, printed - 0.4, 1e-6);
+  }
+}
+
 TEST_F(RunningWorker, WindowPublishesItsResultAndReopensAClearedSignal) {
-  feedWindow(Banding{123, -2.0});
+  feedWindow(Banding{120.0, -2.0});
   ASSERT_TRUE(windowEnded());
   const Published result = published();
   EXPECT_EQ(result.mains_hz, 60.0f);
-  EXPECT_NEAR(result.phase, -2.0 - 0.4, 1e-3);
+  EXPECT_NEAR(result.phase, -2.0 - 0.4, M_PI / 180.0);
   EXPECT_EQ(result.ref_timestamp_us, 1000000u);
   EXPECT_EQ(result.ref_timestamp_us, ctx_->accum_start_us);
   EXPECT_EQ(result.no_result, 0u);
@@ -151,21 +215,21 @@ TEST_F(RunningWorker, WindowPublishesItsResultAndReopensAClearedSignal) {
 // previous result stays in force.
 TEST_F(RunningWorker, PoisonedWindowPublishesNothing) {
   StdoutCapture out;
-  feedWindow(Banding{102, 0.7}, 10);
+  feedWindow(Banding{100.0, 0.7}, 10);
   ASSERT_TRUE(windowEnded());
   Published result = published();
   EXPECT_EQ(result.no_result, 1u);
   EXPECT_EQ(result.accumulating, 1);
   EXPECT_TRUE(signalCleared());
 
-  feedWindow(Banding{102, 0.7});
+  feedWindow(Banding{100.0, 0.7});
   ASSERT_TRUE(windowEnded());
   const Published healthy = published();
   EXPECT_EQ(healthy.no_result, 0u);
   EXPECT_EQ(healthy.mains_hz, 50.0f);
-  EXPECT_NEAR(healthy.phase, 0.7 - 0.4, 1e-3);
+  EXPECT_NEAR(healthy.phase, 0.7 - 0.4, M_PI / 180.0);
 
-  feedWindow(Banding{184, 2.5}, 0);
+  feedWindow(Banding{180.0, 2.5}, 0);
   ASSERT_TRUE(windowEnded());
   result = published();
   EXPECT_EQ(result.mains_hz, healthy.mains_hz);
@@ -177,6 +241,20 @@ TEST_F(RunningWorker, PoisonedWindowPublishesNothing) {
   const std::string text = out.text();
   EXPECT_EQ(deflicker_test::occurrences(text, "\n++main_loop\n"), 3u);
   EXPECT_EQ(deflicker_test::occurrences(text, "\n--detection_freq_phase()\n"), 3u);
+}
+
+// A window without banding leaves every bin at zero, so the search keeps bin 0: its phase has no
+// frequency to be referred to the window's centre with, and is published as found.
+TEST_F(RunningWorker, WindowWithoutBandingPublishesBinZerosPhase) {
+  StdoutCapture out;
+  feedWindow(Banding{100.0, 1.0, 0.0, 0.0});
+  ASSERT_TRUE(windowEnded());
+  const Published result = published();
+  EXPECT_EQ(result.mains_hz, 50.0f);
+  EXPECT_EQ(result.phase, -0.4f);
+  EXPECT_NE(out.text().find("(N, df, idx_freq, freq, phase) = (2048, 0.976562, 0, 100.000000, "
+                            "0.000000)\n"),
+            std::string::npos);
 }
 
 TEST_F(RunningWorker, SpuriousWakeUpStartsNothing) {
