@@ -27,7 +27,7 @@ manifest=$stage/MANIFEST
   echo
   echo "# exported symbols"
   (cd "$stage" && find . -name '*.so.*' -type f | sort | while read -r f; do
-    syms=$(readelf --dyn-syms --wide "$f" | awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /:$/ {print $8}' | sort | tr '\n' ' ')
+    syms=$(readelf --dyn-syms --wide "$f" | awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /^[0-9]+:$/ {print $8}' | sort | tr '\n' ' ')
     printf '%s: %s\n' "${f#./}" "$syms"
   done)
 } > "$manifest"
