@@ -1,6 +1,7 @@
-// Row-signal accumulation: each statistics row is one sample, dt_in_sec apart. A placed frame
-// owns one slot of num_data_between_sof samples: its row means, then a gap until the next frame
-// starts, held at its last row mean until the next frame replaces the hold with a straight line.
+// Row-signal accumulation: each statistics row is one sample, dt_in_sec apart. The K-th placed
+// frame of a window owns the slot from K frame periods (rounded to a sample) to the next one: its
+// row means, then a gap until the next frame starts, held at its last row mean until the next
+// frame replaces the hold with a straight line.
 #include "accumulate.h"
 
 #include <math.h>
@@ -10,6 +11,7 @@
 #include <limits>
 
 #include "context.h"
+#include "saturate.h"
 #include "timing_plan.h"
 
 namespace deflicker {
@@ -34,14 +36,19 @@ void computeRowMeans(const DeflickerFrameStats& stats, float* row_mean) {
   }
 }
 
-// A frame is placed when it has rows, they fit into its slot, and the slot lies in the signal.
-bool slotFits(uint32_t slot, uint32_t slot_length, uint32_t row_num) {
-  const uint64_t slotEnd = (static_cast<uint64_t>(slot) + 1) * slot_length;
-  return row_num != 0 && row_num <= slot_length && slotEnd <= kSignalCapacity;
+// Slot K starts K frame periods after the window's first sample, rounded to the nearest sample.
+// The fraction of a frame period is kept: dropping it every frame would let the stitched time
+// axis drift from the frames' true times, shifting the frequency and the phase found in it.
+uint32_t slotStart(uint32_t slot, float samples_per_period) {
+  return saturatingCast<uint32_t>(static_cast<float>(slot) * samples_per_period + 0.5f);
 }
 
-uint32_t slotStart(uint32_t slot, uint32_t slot_length) {
-  return slot * slot_length;
+// A frame is placed when it has rows, no more than the whole samples of a frame period, and its
+// rows and the hold fill up to the next slot lie in the signal.
+bool slotFits(uint32_t start, uint32_t next_start, uint32_t whole_samples, uint32_t row_num) {
+  const uint64_t rowsEnd = static_cast<uint64_t>(start) + row_num;
+  const uint64_t slotEnd = next_start > rowsEnd ? next_start : rowsEnd;
+  return row_num != 0 && row_num <= whole_samples && slotEnd <= kSignalCapacity;
 }
 
 // Replaces the gap samples after signal[last] by a straight line toward next_mean; the end
@@ -52,15 +59,20 @@ void interpolateGap(float* signal, uint32_t last, uint32_t gap, float next_mean)
   for (uint32_t k = 1; k <= gap; ++k) signal[last + k] = fmaf(static_cast<float>(k), step, start);
 }
 
-void placeFrame(DeflickerContext* ctx, uint32_t slot, uint32_t slot_length, uint32_t row_num) {
-  const uint32_t base = slotStart(slot, slot_length);
-  const uint32_t gap = slot_length - row_num;
+// Rows go to start .. start + R - 1; the gap since the previous placed frame's last row becomes a
+// line toward this frame's first row, and the samples up to the next slot hold its last row.
+void placeFrame(DeflickerContext* ctx, bool first_in_window, uint32_t start, uint32_t next_start,
+                uint32_t row_num) {
   const float* means = ctx->row_mean;
-  if (slot > 0) interpolateGap(ctx->signal, base - gap - 1, gap, means[0]);
-  memcpy(ctx->signal + base, means, row_num * sizeof(float));
+  if (!first_in_window) {
+    const uint32_t last = ctx->last_row_sample;
+    const uint32_t gap = start > last + 1 ? start - last - 1 : 0;
+    interpolateGap(ctx->signal, last, gap, means[0]);
+  }
+  memcpy(ctx->signal + start, means, row_num * sizeof(float));
   const float hold = means[row_num - 1];
-  for (uint32_t i = base + row_num; i < base + slot_length; ++i) ctx->signal[i] = hold;
-  ctx->last_row_sample = static_cast<uint16_t>(base + row_num - 1);
+  for (uint32_t i = start + row_num; i < next_start; ++i) ctx->signal[i] = hold;
+  ctx->last_row_sample = static_cast<uint16_t>(start + row_num - 1);
 }
 
 }  // namespace
@@ -70,11 +82,14 @@ void accumulate_frame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
     ctx->accum_start_us = stats->timestamp_us;
     ctx->last_row_sample = 0;
   }
-  const uint32_t slotLength = samplesPerFramePeriod(ctx->dt_in_sec, ctx->config.frame_rate);
+  const float samplesPerPeriod = exactSamplesPerFramePeriod(ctx->dt_in_sec, ctx->config.frame_rate);
+  const uint32_t wholeSamples = samplesPerFramePeriod(ctx->dt_in_sec, ctx->config.frame_rate);
   computeRowMeans(*stats, ctx->row_mean);
   const uint32_t slot = static_cast<uint32_t>(ctx->frames_stitched);
-  if (slotFits(slot, slotLength, stats->row_num)) {
-    placeFrame(ctx, slot, slotLength, stats->row_num);
+  const uint32_t start = slotStart(slot, samplesPerPeriod);
+  const uint32_t nextStart = slotStart(slot + 1, samplesPerPeriod);
+  if (slotFits(start, nextStart, wholeSamples, stats->row_num)) {
+    placeFrame(ctx, slot == 0, start, nextStart, stats->row_num);
     ctx->frames_stitched += 1;
   }
   ctx->frame_count += 1;

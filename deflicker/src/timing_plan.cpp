@@ -61,8 +61,7 @@ float observationTime(float frame_rate, float freq_resolution_hz, float dt_in_se
   if (freq_resolution_hz > kResolutionSearchBound) return framePeriod;
   const auto ends = [&](uint32_t index) {
     const float observation = periodCountAt(index) * framePeriod;
-    return freq_resolution_hz > 1.0f / observation ||
-           spansSignalCapacity(observation, dt_in_sec);
+    return freq_resolution_hz > 1.0f / observation || spansSignalCapacity(observation, dt_in_sec);
   };
   // Past the largest finite count the observation is infinite and 1 / T = 0 ends any search.
   if (!ends(kLastPeriodCountIndex)) return INFINITY * framePeriod;
@@ -87,8 +86,12 @@ uint64_t fftLength(float observation_time, float dt_in_sec) {
   return length;
 }
 
+float exactSamplesPerFramePeriod(float dt_in_sec, float frame_rate) {
+  return 1.0f / (dt_in_sec * frame_rate);
+}
+
 uint32_t samplesPerFramePeriod(float dt_in_sec, float frame_rate) {
-  return saturatingCast<uint32_t>(1.0f / (dt_in_sec * frame_rate));
+  return saturatingCast<uint32_t>(exactSamplesPerFramePeriod(dt_in_sec, frame_rate));
 }
 
 TimingPlan planTiming(const DeflickerConfig& config, uint32_t region_height) {

@@ -24,7 +24,10 @@ float observationTime(float frame_rate, float freq_resolution_hz, float dt_in_se
 // Smallest power of two above the number of samples in the observation time.
 uint64_t fftLength(float observation_time, float dt_in_sec);
 
-// Samples per frame period: the slot length of one frame in the signal.
+// Samples per frame period, with their fraction: the distance between two frames in the signal.
+float exactSamplesPerFramePeriod(float dt_in_sec, float frame_rate);
+
+// Whole samples per frame period: the most rows a frame may place into the signal.
 uint32_t samplesPerFramePeriod(float dt_in_sec, float frame_rate);
 
 TimingPlan planTiming(const DeflickerConfig& config, uint32_t region_height);

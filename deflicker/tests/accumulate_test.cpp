@@ -15,7 +15,7 @@ namespace {
 
 using deflicker_test::Frame;
 
-// A zero-filled context whose timing gives `slot` samples per frame period.
+// A zero-filled context with a given number of samples per frame period.
 class Accumulation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,15 +25,20 @@ class Accumulation : public ::testing::Test {
   }
   void TearDown() override { std::free(ctx_); }
 
-  // 1 / (0.0390625 s x 5 fps) = 5.12 samples per frame period.
+  // 1 / (0.1 s x 2 fps) = 5 samples per frame period (exactly, in single precision).
   void useSlotOfFiveSamples() {
-    ctx_->dt_in_sec = 0.0390625f;
-    ctx_->config.frame_rate = 5.0f;
+    ctx_->dt_in_sec = 0.1f;
+    ctx_->config.frame_rate = 2.0f;
   }
-  // 1 / (0.0005 s x 30 fps) = 66.7 samples per frame period.
-  void useSlotOfSixtySixSamples() {
-    ctx_->dt_in_sec = 0.0005f;
+  // 1 / (0.00125 s x 30 fps) = 26.67 samples per frame period: slots start at 0, 27, 53, 80, 107.
+  void useSlotOfTwentySixAndTwoThirdsSamples() {
+    ctx_->dt_in_sec = 0.00125f;
     ctx_->config.frame_rate = 30.0f;
+  }
+  // 1 / (2^-11 s x 32 fps) = 64 samples per frame period: 1024 slots fill the signal exactly.
+  void useSlotOfSixtyFourSamples() {
+    ctx_->dt_in_sec = 0.00048828125f;
+    ctx_->config.frame_rate = 32.0f;
   }
 
   void accumulate(const std::vector<int32_t>& means, uint64_t timestamp_us = 0) {
@@ -127,23 +132,62 @@ TEST_F(Accumulation, FramesThatDoNotFitAreCountedButNotPlaced) {
   }
 }
 
-// With 66 samples per frame period, slot 991 ends at 65472 and slot 992 would end at 65538.
-TEST_F(Accumulation, SlotEndingBeyondTheSignalIsNotPlaced) {
-  useSlotOfSixtySixSamples();
-  const std::vector<int32_t> rows(66, 4);
+// The slots keep the fraction of a frame period instead of dropping it every frame: frames stay
+// at their own times (a ramp in time stays a ramp in the signal), and each gap is interpolated
+// over the samples it really has, here 7, 6 and 7.
+TEST_F(Accumulation, FractionalFramePeriodKeepsEachFrameAtItsTime) {
+  useSlotOfTwentySixAndTwoThirdsSamples();
+  for (int32_t start : {0, 27, 53, 80}) {
+    std::vector<int32_t> rows(20);
+    for (int32_t r = 0; r < 20; ++r) rows[r] = start + r;
+    accumulate(rows);
+  }
+  EXPECT_EQ(ctx_->frames_stitched, 4);
+  EXPECT_EQ(ctx_->last_row_sample, 99u);
+  std::vector<float> expected;
+  for (int n = 0; n < 100; ++n) expected.push_back(static_cast<float>(n));
+  expected.insert(expected.end(), 7, 99.0f);  // the last frame holds until slot 4 at 107
+  expected.push_back(0.0f);
+  EXPECT_EQ(signalStart(108), expected);
+}
 
-  ctx_->frames_stitched = 991;
-  ctx_->signal[991 * 66 - 1] = 1.0f;
+// Frames may have as many rows as there are whole samples in a frame period, 26 here, even where
+// a slot is 27 samples long.
+TEST_F(Accumulation, RowsBeyondTheWholeSamplesOfAPeriodAreNotPlaced) {
+  useSlotOfTwentySixAndTwoThirdsSamples();
+  accumulate(std::vector<int32_t>(27, 1));
+  EXPECT_EQ(ctx_->frames_stitched, 0);
+  accumulate(std::vector<int32_t>(26, 1));
+  EXPECT_EQ(ctx_->frames_stitched, 1);
+}
+
+// The gap runs from the previous frame's own last row, whatever the row count of the next one.
+TEST_F(Accumulation, GapStartsAtThePreviousFramesLastRow) {
+  accumulate({1, 2});
+  accumulate({6, 7, 8});
+  EXPECT_EQ(signalStart(11), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 0}));
+}
+
+// With 64 samples per frame period, slot 1023 ends at the signal's end and slot 1024 would lie
+// beyond it.
+TEST_F(Accumulation, SlotEndingBeyondTheSignalIsNotPlaced) {
+  useSlotOfSixtyFourSamples();
+  const std::vector<int32_t> rows(60, 4);
+
+  ctx_->frame_count = 1;
+  ctx_->frames_stitched = 1023;
+  ctx_->last_row_sample = 1023 * 64 - 5;
+  ctx_->signal[1023 * 64 - 5] = 0.0f;
   accumulate(rows);
-  EXPECT_EQ(ctx_->frames_stitched, 992);
-  EXPECT_EQ(ctx_->signal[65471], 4.0f);
+  EXPECT_EQ(ctx_->frames_stitched, 1024);
+  EXPECT_EQ(signalStart(65536).back(), 4.0f);
+  EXPECT_EQ(ctx_->signal[65471], 4.0f * 4 / 5);
 
   const uint64_t timestampAfterSignal = ctx_->ref_timestamp_us;
   accumulate(rows);
-  EXPECT_EQ(ctx_->frames_stitched, 992);
-  EXPECT_EQ(ctx_->frame_count, 2u);
-  EXPECT_EQ(ctx_->signal[65472], 0.0f);
-  EXPECT_EQ(ctx_->signal[65535], 0.0f);
+  EXPECT_EQ(ctx_->frames_stitched, 1024);
+  EXPECT_EQ(ctx_->frame_count, 3u);
+  EXPECT_EQ(ctx_->last_row_sample, 65531u);
   EXPECT_EQ(ctx_->ref_timestamp_us, timestampAfterSignal);
 }
 

@@ -73,7 +73,8 @@ TEST_F(PerFramePath, WindowOfFiveHoldsFourFramesAndWaitsForThePublication) {
   for (uint32_t i = 1; i < 4; ++i) ASSERT_EQ(process(i), 0);
   EXPECT_EQ(ctx_->frame_count, 4u);
   EXPECT_EQ(ctx_->frames_stitched, 4);
-  EXPECT_EQ(ctx_->signal[3 * 66 + 65], 4.0f);
+  EXPECT_EQ(ctx_->signal[200], 4.0f);  // 66.67 samples per period: frame 3 starts at 200
+  EXPECT_EQ(ctx_->signal[266], 4.0f);  // and holds until the next slot at 267
   EXPECT_EQ(ctx_->window_pending, 0);
 
   ASSERT_EQ(process(4), 0);  // the hand-over
@@ -81,7 +82,7 @@ TEST_F(PerFramePath, WindowOfFiveHoldsFourFramesAndWaitsForThePublication) {
   EXPECT_EQ(ctx_->frames_stitched, 0);
   EXPECT_EQ(ctx_->accumulating, 0);
   EXPECT_EQ(ctx_->window_pending, 1);
-  EXPECT_EQ(ctx_->signal[4 * 66], 0.0f);
+  EXPECT_EQ(ctx_->signal[267], 0.0f);
 
   for (uint32_t i = 5; i < 12; ++i) ASSERT_EQ(process(i), 0);
   EXPECT_EQ(ctx_->frame_count, 0u);

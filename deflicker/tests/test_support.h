@@ -81,20 +81,19 @@ class Frame {
   DeflickerFrameStats stats_;
 };
 
-// Seconds between two statistics rows with kRegionHeight.
+// Seconds between two statistics rows with kRegionHeight, and between two frames.
 constexpr double kSampleIntervalS = 0.0005;
+constexpr double kFramePeriodS = 1.0 / 30.0;
 
-// A banding cosine of `hz` as the stitched signal sees it: sample n of a window, n sample
-// intervals after its first one, holds offset + amplitude * cos(2 pi hz t + phase), rounded to an
-// integer row mean.
+// Banding of `hz` as a rolling shutter records it: the row read t seconds after the window's
+// first row has the mean offset + amplitude * cos(2 pi hz t + phase), rounded to an integer.
 struct Banding {
   double hz;
   double phase;
   double offset = 1000.0;
   double amplitude = 400.0;
 
-  int32_t sample(uint64_t n) const {
-    const double t = static_cast<double>(n) * kSampleIntervalS;
+  int32_t sampleAt(double t) const {
     return static_cast<int32_t>(
         std::lround(offset + amplitude * std::cos(2.0 * M_PI * hz * t + phase)));
   }
@@ -103,10 +102,10 @@ struct Banding {
   double phaseAt(double t_s, double reference_hz) const {
     return phase + 2.0 * M_PI * (hz - reference_hz) * t_s;
   }
-  // Frame `slot` of a window whose frames fill their whole slot with rows.
+  // Frame `slot` of a window: its rows are read from slot frame periods after the window's start.
   void fill(Frame& frame, uint32_t slot) const {
     for (uint32_t r = 0; r < kSamplesPerFrame; ++r) {
-      frame.setRowMean(r, sample(static_cast<uint64_t>(slot) * kSamplesPerFrame + r));
+      frame.setRowMean(r, sampleAt(slot * kFramePeriodS + r * kSampleIntervalS));
     }
   }
 };

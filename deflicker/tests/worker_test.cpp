@@ -161,20 +161,23 @@ struct BetweenBinsCase {
   double real_samples;  // of the transform: rows of the placed frames, at most fft_N
 };
 
-// Bins are 0.9765625 Hz apart, so none of these frequencies falls on a bin: 100.3 Hz lies 0.7
-// bin above bin 102, 119.6 Hz 0.47 bin below bin 123, 180.45 Hz 0.78 above bin 184. Windows of
-// 32 frames fill the whole transform; windows of 30 frames end after 1980 real samples.
+// Bins are 0.9765625 Hz apart and none of these frequencies falls on one: they lie 0.16 to 0.86
+// of a bin above a bin (100.3 Hz is bin 102.7, 119.3 Hz bin 122.16, 179.55 Hz bin 183.86, ...).
+// Windows of 32 frames fill the whole transform; in windows of 30 frames the last one starts at
+// sample 1933 (29 periods of 66.67 samples) and the real samples end after its 66 rows.
 const BetweenBinsCase kBetweenBinsCases[] = {
     {"full_window_100hz", 33, {100.3, 0.9}, 100.0, 2048},
     {"full_window_120hz", 33, {119.6, -2.0}, 120.0, 2048},
     {"full_window_180hz_wraps", 33, {180.45, 3.0}, 180.0, 2048},
-    {"shorter_window_100hz", 0, {100.45, -0.5}, 100.0, 1980},
-    {"shorter_window_180hz", 0, {179.55, 1.2}, 180.0, 1980},
+    {"shorter_window_100hz", 0, {100.45, -0.5}, 100.0, 1999},
+    {"shorter_window_120hz", 0, {119.3, 2.2}, 120.0, 1999},
+    {"shorter_window_180hz", 0, {179.55, 1.2}, 180.0, 1999},
 };
 
 // What is left is leakage: of the mirrored frequency, and of the rows' mean once the window does
 // not fill the transform (0.6 degree for the shorter 100 Hz window). Referring to the end of the
-// transform instead of the end of the real samples would miss by 1.9 and 3 degrees there.
+// transform instead of the end of the real samples would miss the shorter windows by 1.7 to 3.8
+// degrees.
 constexpr double kBetweenBinsTolerance = 1.5 * M_PI / 180.0;
 
 // The bin's own phase belongs to the bin's frequency at the window's first sample. What the
