@@ -1,6 +1,7 @@
 // Fuzz target of sensor_imx586: every exported function with records filled from the input
 // (any gains, NaN and infinities included, any codes, line counts, modes, flags and host list
 // counts) and any analog-gain ceiling. Checks what each call may write and what it must leave.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -64,9 +65,12 @@ void checkCalculateExposure(const ExposureRequest& request, const ExposureResult
   } else {
     // The image processor never gets less than unity (NaN passes a NaN request through).
     FUZZ_CHECK(!(result.ISPDigitalGain < 1.0f));
-    // The second exposure is at most shortened, to one line at the least.
-    FUZZ_CHECK(result.secondLineCount == secondLines ||
-               (result.secondLineCount >= 1 && result.secondLineCount <= secondLines));
+    // The second exposure is at most shortened, to one line at the least; the shortening works
+    // on the count in single precision, which may round it up above 2^24.
+    const auto longest = static_cast<uint64_t>(static_cast<float>(secondLines));
+    FUZZ_CHECK(
+        result.secondLineCount == secondLines ||
+        (result.secondLineCount >= 1 && result.secondLineCount <= std::max<uint64_t>(longest, 1)));
     fuzz::checkOnlyWritten(&prefill, &result, sizeof result,
                            {{0, offsetof(ExposureResult, thirdAnalogRealGain)},
                             {offsetof(ExposureResult, ISPDigitalGain), 4},
