@@ -16,10 +16,14 @@ status=0
 for lib in "$build"/lib/lib*.so.*.*.*; do
   name=$(basename "$lib" | sed 's/\.so\..*//')
   baseline=abi/${name}.abi
+  # Only the types of the library's public headers make its ABI (listed by the build).
+  mapfile -t dirs < "$build/abi/${name}.headers"
+  hd=() hd2=()
+  for d in "${dirs[@]}"; do hd+=(--headers-dir "$d"); hd2+=(--hd2 "$d"); done
   if [ "${1:-}" = "--update" ]; then
-    abidw --no-corpus-path --no-show-locs --out-file "$baseline" "$lib"
+    abidw --no-corpus-path --no-show-locs --drop-private-types "${hd[@]}" --out-file "$baseline" "$lib"
     echo "wrote $baseline"
-  elif ! abidiff --no-show-locs "$baseline" "$lib"; then
+  elif ! abidiff --no-show-locs --drop-private-types "${hd2[@]}" "$baseline" "$lib"; then
     echo "ABI of $name differs from $baseline" >&2
     status=1
   fi
