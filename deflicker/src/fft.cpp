@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "deflicker.h"
+#include "fft_reorder.h"
+#include "fft_stages.h"
 
 namespace {
 
@@ -15,38 +17,14 @@ bool isPowerOfTwo(uint32_t n) {
   return n != 0 && (n & (n - 1)) == 0;
 }
 
-// Exchanges every pair named by the swap-partner table once, at its lower index.
-void bitReversePermute(uint32_t n, float* real, float* imag, const uint32_t* bit_rev) {
+// Exchanges every pair named by the swap-partner table once, at its lower index. The imaginary
+// parts are all zero at this point, so exchanging them would change nothing.
+void bitReversePermute(uint32_t n, float* real, const uint32_t* bit_rev) {
   for (uint32_t a = 1; a < n; ++a) {
     const uint32_t b = bit_rev[a];
     const float re = real[a];
     real[a] = real[b];
     real[b] = re;
-    const float im = imag[a];
-    imag[a] = imag[b];
-    imag[b] = im;
-  }
-}
-
-// The butterflies in their reference order: stage outermost, twiddle position in the middle,
-// the butterflies sharing one twiddle factor innermost.
-void butterflyStages(uint32_t n, float* real, float* imag, const float* twiddle) {
-  for (uint32_t half = 1; half < n; half *= 2) {
-    const uint32_t span = 2 * half;
-    const uint32_t stride = n / span;
-    for (uint32_t k = 0; k < half; ++k) {
-      const float c = twiddle[2 * (k * stride)];
-      const float w = twiddle[2 * (k * stride) + 1];
-      for (uint32_t u = k; u < n; u += span) {
-        const uint32_t l = u + half;
-        const float tR = real[l] * c - imag[l] * w;
-        const float tI = real[l] * w + imag[l] * c;
-        real[l] = real[u] - tR;
-        imag[l] = imag[u] - tI;
-        real[u] = real[u] + tR;
-        imag[u] = imag[u] + tI;
-      }
-    }
   }
 }
 
@@ -87,7 +65,12 @@ void fun_fft(int32_t N, float* real, float* imag, const float* twiddle, const ui
   // Lengths that are not a power of two (zero and negative ones included) are left alone.
   if (N <= 0 || !isPowerOfTwo(static_cast<uint32_t>(N))) return;
   const uint32_t n = static_cast<uint32_t>(N);
-  memset(imag, 0, n * sizeof(float));
-  bitReversePermute(n, real, imag, bit_rev);
-  butterflyStages(n, real, imag, twiddle);
+  // The library's own table lets the reordering run tile by tile; any other table is applied
+  // as the exchanges it names, one after another. Either way every imaginary part is +0.0
+  // before the stages, which take it as such and write the whole imaginary array.
+  if (!deflicker::reorderBySwapPartners(n, real, bit_rev)) {
+    memset(imag, 0, n * sizeof(float));
+    bitReversePermute(n, real, bit_rev);
+  }
+  deflicker::runButterflyStages(n, real, imag, twiddle);
 }

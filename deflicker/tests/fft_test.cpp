@@ -1,14 +1,17 @@
-// The exported FFT: its two tables as listed for small lengths, and transforms against a
-// double-precision DFT.
+// The exported FFT: its two tables as listed for small lengths, transforms against a
+// double-precision DFT, and bit identity with the transform in its literal loop order.
 #include <deflicker.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "reference_fft.h"
 
 namespace {
 
@@ -139,6 +142,61 @@ TEST(Fft, LargestLengthMatchesDftOnSampledBins) {
   for (size_t k : {0u, 1u, 2u, 1000u, 12345u, 32767u, 32768u, 40000u, 65535u}) {
     const std::complex<double> expected = dftBin(x, k);
     EXPECT_LT(std::abs(std::complex<double>(s.real[k], s.imag[k]) - expected), bound) << k;
+  }
+}
+
+void expectBitIdenticalToLiteralOrder(const std::vector<float>& x,
+                                      const std::vector<uint32_t>& bit_rev,
+                                      const std::vector<float>& twiddle) {
+  const uint32_t n = static_cast<uint32_t>(x.size());
+  Spectrum expected{x, std::vector<float>(n, 5.0f)};
+  deflicker_reference::literalFunFft(static_cast<int32_t>(n), expected.real.data(),
+                                     expected.imag.data(), twiddle.data(), bit_rev.data());
+  Spectrum actual{x, std::vector<float>(n, 5.0f)};
+  fun_fft(static_cast<int32_t>(n), actual.real.data(), actual.imag.data(), twiddle.data(),
+          bit_rev.data());
+  EXPECT_EQ(std::memcmp(actual.real.data(), expected.real.data(), n * sizeof(float)), 0)
+      << "N " << n;
+  EXPECT_EQ(std::memcmp(actual.imag.data(), expected.imag.data(), n * sizeof(float)), 0)
+      << "N " << n;
+}
+
+// The scheduled transform (reordering fused with the first stages, fused stage pairs, cache
+// blocks, SIMD) must give every bin exactly as the literal order does: a random signal, and a
+// window whose tail is still zero as the worker sees it, at every supported length.
+TEST(Fft, BitIdenticalToTheLiteralOrderAtEveryLength) {
+  for (uint32_t n = 2; n <= DEFLICKER_SIGNAL_NUM_MAX; n *= 2) {
+    const std::vector<uint32_t> bitRev = bitReversalTable(n);
+    const std::vector<float> twiddle = twiddleTable(n);
+    std::vector<float> zeroTail = randomSignal(n, 3 * n + 1);
+    std::fill(zeroTail.begin() + n / 2 + n / 8, zeroTail.end(), 0.0f);
+    expectBitIdenticalToLiteralOrder(randomSignal(n, n), bitRev, twiddle);
+    expectBitIdenticalToLiteralOrder(zeroTail, bitRev, twiddle);
+  }
+}
+
+// A table that is not the library's swap-partner table is applied as the exchanges it names,
+// in order: the full permutation (every pair exchanged twice), and the library's table with one
+// pair left out, once at its first pair and once at a pair in the last tile pair the tiled
+// reordering visits (by then it has moved all other tiles and must move them back).
+TEST(Fft, OtherReorderingTablesAreAppliedAsExchangesInOrder) {
+  for (uint32_t n : {16u, 256u, 4096u, 65536u}) {
+    std::vector<uint32_t> fullPermutation(n);
+    const uint32_t bits = static_cast<uint32_t>(std::log2(n));
+    for (uint32_t i = 0; i < n; ++i) {
+      for (uint32_t bit = 0; bit < bits; ++bit) {
+        fullPermutation[i] |= ((i >> bit) & 1u) << (bits - 1 - bit);
+      }
+    }
+    const std::vector<float> twiddle = twiddleTable(n);
+    expectBitIdenticalToLiteralOrder(randomSignal(n, n + 5), fullPermutation, twiddle);
+    const uint32_t lastTilePair = n >= 256 ? n / 16 - 15 : 1;
+    for (uint32_t leftOut : {1u, lastTilePair}) {
+      std::vector<uint32_t> table = bitReversalTable(n);
+      ASSERT_GT(table[leftOut], leftOut) << n;
+      table[leftOut] = leftOut;
+      expectBitIdenticalToLiteralOrder(randomSignal(n, n + leftOut), table, twiddle);
+    }
   }
 }
 

@@ -1,0 +1,133 @@
+// The first four butterfly stages on lines of 16 samples. Sixteen lines are transposed into
+// SIMD lanes (lane L holds line L, row p holds sample p of every line), so that each stage is a
+// butterfly between whole rows with one twiddle per row, without shuffles inside a vector; the
+// results are transposed back. Each butterfly is the shared expression with the table's own
+// twiddle values; the input's imaginary parts enter as +0.0, the value clearing gives.
+#include "fft_first_stages.h"
+
+#include <stddef.h>
+
+#include "fft_transpose.h"
+
+namespace deflicker {
+namespace {
+
+constexpr uint32_t kLine = kFirstStagesLine;
+
+// Sixteen lines side by side: [p][lane] is sample p of line `lane`.
+struct LinesInLanes {
+  float re[kLine][kLine];
+  float im[kLine][kLine];
+};
+
+// Transposes the 16 x 16 block at `from` (rows `from_stride` apart) into `to`.
+void transpose16(const float* from, size_t from_stride, float (*to)[kLine]) {
+  for (uint32_t row = 0; row < kLine; row += 4) {
+    for (uint32_t column = 0; column < kLine; column += 4) {
+      float* const out[4] = {&to[column][row], &to[column + 1][row], &to[column + 2][row],
+                             &to[column + 3][row]};
+      transpose4x4(from + row * from_stride + column, from_stride, out);
+    }
+  }
+}
+
+// Stages with half-spans 1 and 2 on samples 4q..4q+3 of every line, from real samples.
+void stagesOneAndTwo(const FirstStageTwiddles& t, LinesInLanes& s) {
+  const Twiddle s1 = t.stage(1)[0];
+  const Twiddle s20 = t.stage(2)[0];
+  const Twiddle s21 = t.stage(2)[1];
+  for (uint32_t q = 0; q < 4; ++q) {
+    float* __restrict re0 = s.re[4 * q];
+    float* __restrict im0 = s.im[4 * q];
+    float* __restrict re1 = s.re[4 * q + 1];
+    float* __restrict im1 = s.im[4 * q + 1];
+    float* __restrict re2 = s.re[4 * q + 2];
+    float* __restrict im2 = s.im[4 * q + 2];
+    float* __restrict re3 = s.re[4 * q + 3];
+    float* __restrict im3 = s.im[4 * q + 3];
+    for (uint32_t lane = 0; lane < kLine; ++lane) {
+      float r0 = re0[lane], r1 = re1[lane], r2 = re2[lane], r3 = re3[lane];
+      float i0 = 0.0f, i1 = 0.0f, i2 = 0.0f, i3 = 0.0f;
+      butterfly(r0, i0, r1, i1, s1.c, s1.w);
+      butterfly(r2, i2, r3, i3, s1.c, s1.w);
+      butterfly(r0, i0, r2, i2, s20.c, s20.w);
+      butterfly(r1, i1, r3, i3, s21.c, s21.w);
+      re0[lane] = r0;
+      im0[lane] = i0;
+      re1[lane] = r1;
+      im1[lane] = i1;
+      re2[lane] = r2;
+      im2[lane] = i2;
+      re3[lane] = r3;
+      im3[lane] = i3;
+    }
+  }
+}
+
+// Stages with half-spans 4 and 8 on samples q, q+4, q+8, q+12 of every line.
+void stagesThreeAndFour(const FirstStageTwiddles& t, LinesInLanes& s) {
+  for (uint32_t q = 0; q < 4; ++q) {
+    const Twiddle s3 = t.stage(4)[q];
+    const Twiddle s4Upper = t.stage(8)[q];
+    const Twiddle s4Lower = t.stage(8)[q + 4];
+    float* __restrict re0 = s.re[q];
+    float* __restrict im0 = s.im[q];
+    float* __restrict re1 = s.re[q + 4];
+    float* __restrict im1 = s.im[q + 4];
+    float* __restrict re2 = s.re[q + 8];
+    float* __restrict im2 = s.im[q + 8];
+    float* __restrict re3 = s.re[q + 12];
+    float* __restrict im3 = s.im[q + 12];
+    for (uint32_t lane = 0; lane < kLine; ++lane) {
+      float r0 = re0[lane], i0 = im0[lane], r1 = re1[lane], i1 = im1[lane];
+      float r2 = re2[lane], i2 = im2[lane], r3 = re3[lane], i3 = im3[lane];
+      butterfly(r0, i0, r1, i1, s3.c, s3.w);
+      butterfly(r2, i2, r3, i3, s3.c, s3.w);
+      butterfly(r0, i0, r2, i2, s4Upper.c, s4Upper.w);
+      butterfly(r1, i1, r3, i3, s4Lower.c, s4Lower.w);
+      re0[lane] = r0;
+      im0[lane] = i0;
+      re1[lane] = r1;
+      im1[lane] = i1;
+      re2[lane] = r2;
+      im2[lane] = i2;
+      re3[lane] = r3;
+      im3[lane] = i3;
+    }
+  }
+}
+
+// Transposes the 16 x 16 block in `from` back into rows `to_stride` apart at `to`.
+void transposeBack(const float (*from)[kLine], float* to, size_t to_stride) {
+  for (uint32_t row = 0; row < kLine; row += 4) {
+    for (uint32_t column = 0; column < kLine; column += 4) {
+      float* const out[4] = {to + column * to_stride + row, to + (column + 1) * to_stride + row,
+                             to + (column + 2) * to_stride + row,
+                             to + (column + 3) * to_stride + row};
+      transpose4x4(&from[row][column], kLine, out);
+    }
+  }
+}
+
+}  // namespace
+
+FirstStageTwiddles::FirstStageTwiddles(const float* table, uint32_t n) {
+  for (uint32_t half = 1; half < kLine; half *= 2) {
+    for (uint32_t k = 0; k < half; ++k) {
+      at[half - 1 + k] = twiddleEntry(table, k * (n / (2 * half)));
+    }
+  }
+}
+
+void runFirstFourStages(float* re, float* im, uint32_t length, const FirstStageTwiddles& t) {
+  LinesInLanes lanes;
+  for (uint32_t chunk = 0; chunk < length; chunk += kFirstStagesChunk) {
+    transpose16(re + chunk, kLine, lanes.re);
+    stagesOneAndTwo(t, lanes);
+    stagesThreeAndFour(t, lanes);
+    transposeBack(lanes.re, re + chunk, kLine);
+    transposeBack(lanes.im, im + chunk, kLine);
+  }
+}
+
+}  // namespace deflicker

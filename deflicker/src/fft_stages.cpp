@@ -1,0 +1,327 @@
+// Butterfly stages of the radix-2 decimation-in-time FFT, in an order that keeps the data in
+// cache and lets the compiler vectorise the butterflies (SSE2 on x86_64, NEON on aarch64).
+//
+// The spectrum is bit for bit that of the stage-by-stage order, because no butterfly changes:
+// - the butterflies of one stage touch disjoint pairs of samples, so their order is free;
+// - a butterfly of stage s + 1 reads exactly the outputs of two stage-s butterflies, so two
+//   consecutive stages can run back to back on one group of four samples while it sits in
+//   registers, and all stages narrower than a block can finish on one block before the next;
+// - each butterfly is the same expression on the same operands with the same twiddle value
+//   from the caller's table, copied unchanged (no fused multiply-add, no reassociation).
+#include "fft_stages.h"
+
+#include <stddef.h>
+
+#include "fft_butterfly.h"
+#include "fft_first_stages.h"
+
+namespace deflicker {
+namespace {
+
+// Stages whose span fits into a block of this many samples run block by block: 8 KiB of real
+// and imaginary parts, well inside a level-1 data cache. Wider stages sweep the whole array.
+constexpr uint32_t kBlockLength = 1024;
+// Twiddle positions a wide stage copies out of the table at once.
+constexpr uint32_t kWideChunk = 256;
+// Narrowest half-span run by the contiguous kernels; the two narrower stages work on groups of
+// four consecutive samples.
+constexpr uint32_t kFirstContiguousHalf = 4;
+
+// Copies `count` table entries `stride` apart, real and imaginary parts apart.
+template <uint32_t kStride>
+void copyEntries(const float* __restrict entries, uint32_t count, float* __restrict c,
+                 float* __restrict w) {
+  for (uint32_t i = 0; i < count; ++i) {
+    c[i] = entries[2 * kStride * i];
+    w[i] = entries[2 * kStride * i + 1];
+  }
+}
+
+void copyEntries(const float* entries, uint32_t stride, uint32_t count, float* c, float* w) {
+  for (uint32_t i = 0; i < count; ++i) {
+    c[i] = entries[0];
+    w[i] = entries[1];
+    entries += 2 * stride;
+  }
+}
+
+// Copies `count` consecutive positions, from `first` on, of the stage with half-span `half` out
+// of the table (position k is entry k * n / (2 * half)), real and imaginary parts apart. The
+// widest stages read the table at strides 1 and 2, which vectorise as deinterleaving loads.
+void copyStageTwiddles(const float* table, uint32_t n, uint32_t half, uint32_t first,
+                       uint32_t count, float* c, float* w) {
+  const uint32_t stride = n / (2 * half);
+  const float* entries = table + 2 * static_cast<size_t>(first) * stride;
+  if (stride == 1) {
+    copyEntries<1>(entries, count, c, w);
+  } else if (stride == 2) {
+    copyEntries<2>(entries, count, c, w);
+  } else {
+    copyEntries(entries, stride, count, c, w);
+  }
+}
+
+// One stage over `count` consecutive positions: butterfly (upper[i], lower[i]) with twiddle i.
+// A nonzero kFixedCount replaces `count` by a constant, so that short runs inside a block
+// compile to straight vector code.
+template <uint32_t kFixedCount = 0>
+inline void stageRun(float* __restrict upper_re, float* __restrict upper_im,
+                     float* __restrict lower_re, float* __restrict lower_im,
+                     const float* __restrict c, const float* __restrict w, uint32_t count) {
+  const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
+  for (uint32_t i = 0; i < runLength; ++i) {
+    float ur = upper_re[i];
+    float ui = upper_im[i];
+    float lr = lower_re[i];
+    float li = lower_im[i];
+    butterfly(ur, ui, lr, li, c[i], w[i]);
+    upper_re[i] = ur;
+    upper_im[i] = ui;
+    lower_re[i] = lr;
+    lower_im[i] = li;
+  }
+}
+
+// Twiddles of two fused stages at `count` consecutive positions k: the narrower stage's
+// position k, and the wider stage's positions k (upper half of the group) and k + half (lower
+// half). Each array holds `count` values.
+struct StagePairTwiddles {
+  const float* narrow_c;
+  const float* narrow_w;
+  const float* upper_c;
+  const float* upper_w;
+  const float* lower_c;
+  const float* lower_w;
+};
+
+// Stages with half-spans h and 2h over `count` consecutive positions of one group of 4h
+// samples, given as its four quarters q0..q3: the narrower stage pairs (q0, q1) and (q2, q3),
+// the wider one (q0, q2) and (q1, q3).
+template <uint32_t kFixedCount = 0>
+inline void stagePairRun(float* __restrict re0, float* __restrict im0, float* __restrict re1,
+                         float* __restrict im1, float* __restrict re2, float* __restrict im2,
+                         float* __restrict re3, float* __restrict im3, const float* __restrict nc,
+                         const float* __restrict nw, const float* __restrict uc,
+                         const float* __restrict uw, const float* __restrict lc,
+                         const float* __restrict lw, uint32_t count) {
+  const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
+  for (uint32_t i = 0; i < runLength; ++i) {
+    float r0 = re0[i], i0 = im0[i], r1 = re1[i], i1 = im1[i];
+    float r2 = re2[i], i2 = im2[i], r3 = re3[i], i3 = im3[i];
+    butterfly(r0, i0, r1, i1, nc[i], nw[i]);
+    butterfly(r2, i2, r3, i3, nc[i], nw[i]);
+    butterfly(r0, i0, r2, i2, uc[i], uw[i]);
+    butterfly(r1, i1, r3, i3, lc[i], lw[i]);
+    re0[i] = r0;
+    im0[i] = i0;
+    re1[i] = r1;
+    im1[i] = i1;
+    re2[i] = r2;
+    im2[i] = i2;
+    re3[i] = r3;
+    im3[i] = i3;
+  }
+}
+
+// The stage pair at positions [first, first + count) of the group of 4 * half samples starting
+// at `group`.
+template <uint32_t kFixedCount = 0>
+inline void stagePairOnGroup(float* re, float* im, uint32_t group, uint32_t half, uint32_t first,
+                             uint32_t count, const StagePairTwiddles& t) {
+  float* r = re + group + first;
+  float* m = im + group + first;
+  stagePairRun<kFixedCount>(r, m, r + half, m + half, r + 2 * half, m + 2 * half, r + 3 * half,
+                            m + 3 * half, t.narrow_c, t.narrow_w, t.upper_c, t.upper_w, t.lower_c,
+                            t.lower_w, count);
+}
+
+// Stages 1 and 2 on groups of four consecutive real samples: (0, 1) and (2, 3) with the first
+// stage's only twiddle, then (0, 2) and (1, 3) with the second stage's two.
+void firstStagePair(float* __restrict re, float* __restrict im, uint32_t length, Twiddle first,
+                    Twiddle second0, Twiddle second1) {
+  const size_t groups = length / 4;
+  for (size_t q = 0; q < groups; ++q) {
+    float* r = re + 4 * q;
+    float* m = im + 4 * q;
+    float r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
+    float i0 = 0.0f, i1 = 0.0f, i2 = 0.0f, i3 = 0.0f;
+    butterfly(r0, i0, r1, i1, first.c, first.w);
+    butterfly(r2, i2, r3, i3, first.c, first.w);
+    butterfly(r0, i0, r2, i2, second0.c, second0.w);
+    butterfly(r1, i1, r3, i3, second1.c, second1.w);
+    r[0] = r0;
+    m[0] = i0;
+    r[1] = r1;
+    m[1] = i1;
+    r[2] = r2;
+    m[2] = i2;
+    r[3] = r3;
+    m[3] = i3;
+  }
+}
+
+// The twiddles of every stage narrower than a block, each stage's positions in a contiguous
+// run: the stage with half-span h (4 <= h < block) starts at h - 4, so the runs of h and 2h
+// follow each other.
+class BlockTwiddles {
+ public:
+  BlockTwiddles(const float* table, uint32_t n, uint32_t block) {
+    for (uint32_t half = kFirstContiguousHalf; half < block; half *= 2) {
+      copyStageTwiddles(table, n, half, 0, half, c_ + offset(half), w_ + offset(half));
+    }
+  }
+  const float* c(uint32_t half) const { return c_ + offset(half); }
+  const float* w(uint32_t half) const { return w_ + offset(half); }
+
+ private:
+  static uint32_t offset(uint32_t half) { return half - kFirstContiguousHalf; }
+  float c_[kBlockLength];
+  float w_[kBlockLength];
+};
+
+template <uint32_t kFixedHalf>
+void singleStageOnBlockWith(float* re, float* im, uint32_t length, uint32_t half,
+                            const BlockTwiddles& t) {
+  for (uint32_t g = 0; g < length; g += 2 * half) {
+    stageRun<kFixedHalf>(re + g, im + g, re + g + half, im + g + half, t.c(half), t.w(half), half);
+  }
+}
+
+template <uint32_t kFixedHalf>
+void stagePairOnBlockWith(float* re, float* im, uint32_t length, uint32_t half,
+                          const BlockTwiddles& t) {
+  const StagePairTwiddles pair = {
+      t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
+      t.w(2 * half) + half};
+  for (uint32_t g = 0; g < length; g += 4 * half) {
+    stagePairOnGroup<kFixedHalf>(re, im, g, half, 0, half, pair);
+  }
+}
+
+// The narrow stages get kernels with constant run lengths: many short groups per block.
+void singleStageOnBlock(float* re, float* im, uint32_t length, uint32_t half,
+                        const BlockTwiddles& t) {
+  switch (half) {
+    case 4:
+      return singleStageOnBlockWith<4>(re, im, length, half, t);
+    case 8:
+      return singleStageOnBlockWith<8>(re, im, length, half, t);
+    case 16:
+      return singleStageOnBlockWith<16>(re, im, length, half, t);
+    case 32:
+      return singleStageOnBlockWith<32>(re, im, length, half, t);
+    default:
+      return singleStageOnBlockWith<0>(re, im, length, half, t);
+  }
+}
+
+void stagePairOnBlock(float* re, float* im, uint32_t length, uint32_t half,
+                      const BlockTwiddles& t) {
+  switch (half) {
+    case 4:
+      return stagePairOnBlockWith<4>(re, im, length, half, t);
+    case 8:
+      return stagePairOnBlockWith<8>(re, im, length, half, t);
+    case 16:
+      return stagePairOnBlockWith<16>(re, im, length, half, t);
+    case 32:
+      return stagePairOnBlockWith<32>(re, im, length, half, t);
+    default:
+      return stagePairOnBlockWith<0>(re, im, length, half, t);
+  }
+}
+
+uint32_t log2Exact(uint32_t n) {
+  uint32_t bits = 0;
+  while ((1u << bits) < n) ++bits;
+  return bits;
+}
+
+// All stages whose groups lie inside one block of `length` samples (length >= 4): the first two
+// or four stages from the real input, then the rest in pairs.
+void stagesWithinBlock(float* re, float* im, uint32_t length, const float* table, uint32_t n,
+                       const BlockTwiddles& t, const FirstStageTwiddles& first) {
+  uint32_t half;
+  if (length >= kFirstStagesChunk) {
+    runFirstFourStages(re, im, length, first);
+    half = kFirstStagesLine;
+  } else {
+    firstStagePair(re, im, length, twiddleEntry(table, 0), twiddleEntry(table, 0),
+                   twiddleEntry(table, n / 4));
+    half = kFirstContiguousHalf;
+  }
+  if ((log2Exact(length) - log2Exact(half)) % 2 == 1) {
+    singleStageOnBlock(re, im, length, half, t);
+    half *= 2;
+  }
+  for (; 4 * half <= length; half *= 4) stagePairOnBlock(re, im, length, half, t);
+}
+
+// A stage wider than a block: twiddles copied chunk by chunk, each chunk applied to every group.
+void wideSingleStage(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
+  float c[kWideChunk];
+  float w[kWideChunk];
+  for (uint32_t first = 0; first < half; first += kWideChunk) {
+    copyStageTwiddles(table, n, half, first, kWideChunk, c, w);
+    for (uint32_t g = 0; g < n; g += 2 * half) {
+      float* upperRe = re + g + first;
+      float* upperIm = im + g + first;
+      stageRun(upperRe, upperIm, upperRe + half, upperIm + half, c, w, kWideChunk);
+    }
+  }
+}
+
+// Two fused stages wider than a block (half-spans `half` and 2 * half).
+void wideStagePair(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
+  float nc[kWideChunk], nw[kWideChunk], uc[kWideChunk], uw[kWideChunk], lc[kWideChunk],
+      lw[kWideChunk];
+  const StagePairTwiddles pair = {nc, nw, uc, uw, lc, lw};
+  for (uint32_t first = 0; first < half; first += kWideChunk) {
+    copyStageTwiddles(table, n, half, first, kWideChunk, nc, nw);
+    copyStageTwiddles(table, n, 2 * half, first, kWideChunk, uc, uw);
+    copyStageTwiddles(table, n, 2 * half, first + half, kWideChunk, lc, lw);
+    for (uint32_t g = 0; g < n; g += 4 * half) {
+      stagePairOnGroup(re, im, g, half, first, kWideChunk, pair);
+    }
+  }
+}
+
+void stagesWithinBlocks(uint32_t n, uint32_t block, float* real, float* imag,
+                        const float* twiddle) {
+  const BlockTwiddles blockTwiddles(twiddle, n, block);
+  const FirstStageTwiddles firstTwiddles(twiddle, n);
+  for (uint32_t b = 0; b < n; b += block) {
+    stagesWithinBlock(real + b, imag + b, block, twiddle, n, blockTwiddles, firstTwiddles);
+  }
+}
+
+// Stages with half-spans from `block` up to n / 2 (their spans exceed a block).
+void stagesAcrossBlocks(uint32_t n, uint32_t block, float* real, float* imag,
+                        const float* twiddle) {
+  uint32_t half = block;
+  if (log2Exact(n / block) % 2 == 1) {
+    wideSingleStage(real, imag, n, half, twiddle);
+    half *= 2;
+  }
+  for (; half < n; half *= 4) wideStagePair(real, imag, n, half, twiddle);
+}
+
+}  // namespace
+
+void runButterflyStages(uint32_t n, float* real, float* imag, const float* twiddle) {
+  if (n < 2) return;
+  if (n == 2) {
+    const Twiddle t = twiddleEntry(twiddle, 0);
+    float im0 = 0.0f;
+    float im1 = 0.0f;
+    butterfly(real[0], im0, real[1], im1, t.c, t.w);
+    imag[0] = im0;
+    imag[1] = im1;
+    return;
+  }
+  const uint32_t block = n < kBlockLength ? n : kBlockLength;
+  stagesWithinBlocks(n, block, real, imag, twiddle);
+  if (n > block) stagesAcrossBlocks(n, block, real, imag, twiddle);
+}
+
+}  // namespace deflicker
