@@ -63,13 +63,21 @@ uint32_t realSamples(const DeflickerContext& ctx) {
   return afterLastRow < ctx.fft_N ? afterLastRow : ctx.fft_N;
 }
 
-Detection detectFlicker(DeflickerContext* ctx) {
+// The two FFT tables depend on the length alone, and the length never changes after the timing
+// plan: they are built for the first window and rebuilt only for another length.
+void prepareFftTables(DeflickerContext* ctx, uint32_t n, uint32_t& tables_length) {
+  if (tables_length == n) return;
+  get_bit_rev_table(n, ctx->bit_rev);
+  get_twiddle(n, ctx->twiddle);
+  tables_length = n;
+}
+
+Detection detectFlicker(DeflickerContext* ctx, uint32_t& tables_length) {
   const uint32_t n = ctx->fft_N;
   const float binSpacing = 1.0f / (static_cast<float>(n) * ctx->dt_in_sec);
   printf("\n++main_loop\n\t(df, dt_in_sec, require_frames, fft_N) = (%f, %f, %d, %d)\n", binSpacing,
          ctx->dt_in_sec, static_cast<int>(ctx->require_frames), static_cast<int>(n));
-  get_bit_rev_table(n, ctx->bit_rev);
-  get_twiddle(n, ctx->twiddle);
+  prepareFftTables(ctx, n, tables_length);
   fun_fft(static_cast<int32_t>(n), ctx->signal, ctx->fft_imag, ctx->twiddle, ctx->bit_rev);
 
   const uint32_t bin = strongestBin(ctx->signal, ctx->fft_imag, n);
@@ -147,7 +155,8 @@ FlickerReference classifyFlicker(uint32_t bin, float bin_spacing_hz) {
 void* runFlickerWorker(void* context) {
   auto* ctx = static_cast<DeflickerContext*>(context);
   reportStarted(ctx);
-  while (waitForWindow(ctx)) endWindow(ctx, detectFlicker(ctx));
+  uint32_t tablesLength = 0;  // no tables yet (the record has no room to keep this)
+  while (waitForWindow(ctx)) endWindow(ctx, detectFlicker(ctx, tablesLength));
   return nullptr;
 }
 
