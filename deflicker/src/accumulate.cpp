@@ -12,6 +12,7 @@
 
 #include "context.h"
 #include "saturate.h"
+#include "simd_transpose.h"
 #include "timing_plan.h"
 
 namespace deflicker {
@@ -28,9 +29,63 @@ float rowMean(const int32_t* counts, const int32_t* sums, uint32_t regions_per_r
   return sumTotal / countTotal;
 }
 
+// Rows summed side by side, eight at a time. Each row keeps its own single-precision sums in
+// index order, so every mean is the same to the last bit; only the additions of different rows,
+// which do not depend on each other, run together: four rows in the SIMD lanes of one vector,
+// and two such groups of four interleaved so that their additions overlap.
+constexpr uint32_t kLanes = 4;
+constexpr uint32_t kRowsSideBySide = 2 * kLanes;
+
+// Adds columns first .. first + 3 of four rows to their totals, column after column: the 4 x 4
+// block is converted row by row and transposed so that each vector holds one column.
+inline void addFourColumns(const int32_t* values, size_t columns, size_t first, float* totals) {
+  float block[kLanes][4];
+  for (uint32_t row = 0; row < kLanes; ++row) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      block[row][k] = static_cast<float>(values[row * columns + first + k]);
+    }
+  }
+  float column[4][kLanes];
+  float* const out[4] = {column[0], column[1], column[2], column[3]};
+  transpose4x4(&block[0][0], 4, out);
+  for (uint32_t k = 0; k < 4; ++k) {
+    for (uint32_t row = 0; row < kLanes; ++row) totals[row] += column[k][row];
+  }
+}
+
+void rowMeansSideBySide(const int32_t* counts, const int32_t* sums, size_t columns,
+                        float* row_mean) {
+  float countTotal[kRowsSideBySide] = {};
+  float sumTotal[kRowsSideBySide] = {};
+  const size_t secondGroup = kLanes * columns;
+  size_t c = 0;
+  for (; c + 4 <= columns; c += 4) {
+    addFourColumns(counts, columns, c, countTotal);
+    addFourColumns(counts + secondGroup, columns, c, countTotal + kLanes);
+    addFourColumns(sums, columns, c, sumTotal);
+    addFourColumns(sums + secondGroup, columns, c, sumTotal + kLanes);
+  }
+  for (; c < columns; ++c) {
+    for (uint32_t row = 0; row < kRowsSideBySide; ++row) {
+      countTotal[row] += static_cast<float>(counts[row * columns + c]);
+      sumTotal[row] += static_cast<float>(sums[row * columns + c]);
+    }
+  }
+  for (uint32_t row = 0; row < kRowsSideBySide; ++row) {
+    row_mean[row] = sumTotal[row] / countTotal[row];
+  }
+}
+
 void computeRowMeans(const DeflickerFrameStats& stats, float* row_mean) {
   const size_t columns = stats.regions_per_row;
-  for (uint32_t r = 0; r < stats.row_num; ++r) {
+  uint32_t r = 0;
+  if (columns != 0) {
+    for (; r + kRowsSideBySide <= stats.row_num; r += kRowsSideBySide) {
+      const size_t rowStart = r * columns;
+      rowMeansSideBySide(stats.counts + rowStart, stats.sums + rowStart, columns, row_mean + r);
+    }
+  }
+  for (; r < stats.row_num; ++r) {
     const size_t rowStart = r * columns;
     row_mean[r] = rowMean(stats.counts + rowStart, stats.sums + rowStart, stats.regions_per_row);
   }

@@ -7,7 +7,7 @@
 
 #include <stddef.h>
 
-#include "fft_transpose.h"
+#include "simd_transpose.h"
 
 namespace deflicker {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <string.h>
 
-#include "fft_transpose.h"
+#include "simd_transpose.h"
 
 namespace deflicker {
 namespace {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "context.h"
@@ -202,6 +204,46 @@ TEST_F(Accumulation, RowsWithoutCountsGiveNanOrInfinity) {
   EXPECT_EQ(ctx_->row_mean[1], INFINITY);
   EXPECT_EQ(ctx_->row_mean[2], -INFINITY);
   EXPECT_EQ(ctx_->row_mean[3], 2.5f);
+}
+
+// Rows are summed several at a time, but each row's mean must stay the quotient of its own
+// single-precision sums taken in index order, bit for bit: values large enough that the order of
+// the additions shows in the result, shapes with rows and regions left over after the groups,
+// and rows without counts among their neighbours.
+TEST_F(Accumulation, RowMeansAreIndexOrderSumsOfEachRow) {
+  const struct {
+    uint32_t rows;
+    uint32_t regions;
+  } shapes[] = {{1, 1}, {3, 7}, {8, 4}, {8, 5}, {9, 3}, {17, 64}, {40, 1}, {512, 64}};
+  std::mt19937 generator(11);
+  std::uniform_int_distribution<int32_t> count(0, 5000);
+  std::uniform_int_distribution<int32_t> sum(-2000000000, 2000000000);
+  for (const auto& shape : shapes) {
+    std::vector<int32_t> counts(shape.rows * shape.regions);
+    std::vector<int32_t> sums(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+      counts[i] = count(generator);
+      sums[i] = sum(generator);
+    }
+    for (uint32_t c = 0; c < shape.regions; ++c) counts[c] = 0;  // row 0 has no counts
+    DeflickerFrameStats stats = {};
+    stats.row_num = shape.rows;
+    stats.regions_per_row = shape.regions;
+    stats.counts = counts.data();
+    stats.sums = sums.data();
+    deflicker::accumulate_frame(ctx_, &stats);
+    for (uint32_t r = 0; r < shape.rows; ++r) {
+      float countTotal = 0.0f;
+      float sumTotal = 0.0f;
+      for (uint32_t c = 0; c < shape.regions; ++c) {
+        countTotal += static_cast<float>(counts[r * shape.regions + c]);
+        sumTotal += static_cast<float>(sums[r * shape.regions + c]);
+      }
+      const float expected = sumTotal / countTotal;
+      EXPECT_EQ(std::memcmp(&ctx_->row_mean[r], &expected, sizeof expected), 0)
+          << shape.rows << " x " << shape.regions << ", row " << r;
+    }
+  }
 }
 
 TEST_F(Accumulation, RowWithoutRegionsGivesNan) {

@@ -1,6 +1,6 @@
-// Transposition of 4 x 4 blocks of floats for the FFT's reordering, with the target's SIMD
-// shuffles (SSE2 on x86_64, NEON on aarch64) and plain copies elsewhere. It only moves values,
-// so every target gives the same bits.
+// Transposition of 4 x 4 blocks of floats with the target's SIMD shuffles (SSE2 on x86_64, NEON
+// on aarch64) and plain copies elsewhere: the FFT's reordering and first stages, and the row
+// means summed side by side, use it. It only moves values, so every target gives the same bits.
 #pragma once
 
 #include <stddef.h>
