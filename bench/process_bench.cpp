@@ -1,0 +1,207 @@
+// deflicker_process per frame, on a 64 x 16 and a 512 x 64 statistics grid (rows x regions per
+// row), beside a plain read of the same statistics arrays: the least any per-frame path that
+// looks at every region must cost.
+//
+// Both states run with a published result, so every frame also synthesises its gain table.
+// Once per window length the bench stands in for the worker's publication: it moves the
+// published reference time to the current frame, keeping the synthesised times within a window
+// as real detections do.
+// - accumulating: the frame's row means are stitched into the signal. The window is kept open
+//   (min_frames at its largest) and restarted as a hand-over would once it is full, so the
+//   timed frames are those of whole windows: a first frame, then frames that interpolate;
+// - pending: the worker owns the signal (accumulating cleared as by a hand-over, with no
+//   detection actually running), so the frame is only gated and gets its table.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "context.h"
+
+namespace {
+
+struct Grid {
+  uint32_t rows;
+  uint32_t columns;
+  uint32_t region_height;  // with 10 us rows at 30 frames/s: the frame period holds all rows
+};
+
+// 64 rows of 0.5 ms: 66 samples per frame period. 512 rows of 60 us: 555 samples.
+constexpr Grid kGrids[] = {{64, 16, 50}, {512, 64, 6}};
+
+constexpr uint64_t kFramePeriodUs = 33333;
+
+// Region statistics of one frame: counts of a few hundred pixels, sums of their brightness.
+struct FrameStatistics {
+  explicit FrameStatistics(const Grid& grid)
+      : counts(grid.rows * grid.columns), sums(grid.rows * grid.columns) {
+    std::mt19937 generator(grid.rows * grid.columns);
+    std::uniform_int_distribution<int32_t> count(200, 400);
+    std::uniform_int_distribution<int32_t> level(100, 900);
+    for (size_t i = 0; i < counts.size(); ++i) {
+      counts[i] = count(generator);
+      sums[i] = counts[i] * level(generator);
+    }
+    std::memset(&stats, 0, sizeof stats);
+    stats.regions_per_row = grid.columns;
+    stats.row_num = grid.rows;
+    stats.region_height = grid.region_height;
+    stats.exposure_us = 10000;
+    stats.timestamp_us = 1000000;
+    stats.counts = counts.data();
+    stats.sums = sums.data();
+  }
+  void advance() {
+    stats.timestamp_us += kFramePeriodUs;
+    stats.frame_id += 1;
+  }
+  std::vector<int32_t> counts;
+  std::vector<int32_t> sums;
+  DeflickerFrameStats stats;
+};
+
+DeflickerConfig benchConfig() {
+  DeflickerConfig config;
+  std::memset(&config, 0, sizeof config);
+  config.scale_a.num = config.scale_a.den = 1;
+  config.scale_b.num = config.scale_b.den = 1;
+  config.line_time_us = 10.0f;
+  config.result_param_count = 2;
+  config.frame_rate = 30.0f;
+  config.min_frames = 0xFFFFFFFFu;  // the window never fills on its own
+  config.freq_resolution_hz = 2.0f;
+  config.band_amplitude = 0.3f;
+  config.gain_offset = 1.0f;
+  return config;
+}
+
+// Runs `action` with standard output sent to /dev/null (the allocation line of deflicker_init).
+template <typename Action>
+void withoutOutput(Action action) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  action();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(null);
+  close(saved);
+}
+
+// An instance past its timing plan and its first detection, with the worker asleep.
+class PlannedInstance {
+ public:
+  explicit PlannedInstance(FrameStatistics& frame) {
+    const DeflickerConfig config = benchConfig();
+    withoutOutput([&] { deflicker_init(&config, &ctx_); });
+    DeflickerGainTable table;
+    deflicker_process(ctx_, &frame.stats, frame.stats.frame_id, &table);  // plans
+    pthread_mutex_lock(&ctx_->mutex);
+    ctx_->mains_hz = 50.0f;
+    ctx_->result_params[1] = 0.3f;
+    ctx_->ref_timestamp_us = frame.stats.timestamp_us;
+    ctx_->no_result = 0;
+    pthread_mutex_unlock(&ctx_->mutex);
+  }
+  ~PlannedInstance() {
+    withoutOutput([&] { deflicker_deinit(ctx_); });
+  }
+  PlannedInstance(const PlannedInstance&) = delete;
+  PlannedInstance& operator=(const PlannedInstance&) = delete;
+
+  DeflickerContext* ctx() { return ctx_; }
+
+  void handOverWithoutDetection() {
+    pthread_mutex_lock(&ctx_->mutex);
+    ctx_->accumulating = 0;
+    pthread_mutex_unlock(&ctx_->mutex);
+  }
+
+  // After a window's worth of frames: a full window starts again (counters as the hand-over
+  // leaves them) and the published reference time moves to this frame.
+  void afterFrame(uint64_t timestamp_us) {
+    if (++framesSincePublication_ + 1 < ctx_->require_frames) return;
+    framesSincePublication_ = 0;
+    ctx_->frame_count = 0;
+    ctx_->frames_stitched = 0;
+    pthread_mutex_lock(&ctx_->mutex);
+    ctx_->ref_timestamp_us = timestamp_us;
+    pthread_mutex_unlock(&ctx_->mutex);
+  }
+
+ private:
+  DeflickerContext* ctx_ = nullptr;
+  uint32_t framesSincePublication_ = 0;
+};
+
+void processAccumulating(benchmark::State& state, const Grid& grid) {
+  FrameStatistics frame(grid);
+  PlannedInstance instance(frame);
+  DeflickerGainTable table;
+  for (auto _ : state) {
+    frame.advance();
+    deflicker_process(instance.ctx(), &frame.stats, frame.stats.frame_id + 1, &table);
+    benchmark::ClobberMemory();
+    instance.afterFrame(frame.stats.timestamp_us);
+  }
+}
+
+void processPending(benchmark::State& state, const Grid& grid) {
+  FrameStatistics frame(grid);
+  PlannedInstance instance(frame);
+  instance.handOverWithoutDetection();
+  DeflickerGainTable table;
+  for (auto _ : state) {
+    frame.advance();
+    deflicker_process(instance.ctx(), &frame.stats, frame.stats.frame_id + 1, &table);
+    benchmark::ClobberMemory();
+    instance.afterFrame(frame.stats.timestamp_us);
+  }
+}
+
+// Every count and every sum read once and added up as integers.
+uint32_t readAll(const std::vector<int32_t>& counts, const std::vector<int32_t>& sums) {
+  uint32_t total = 0;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    total += static_cast<uint32_t>(counts[i]) + static_cast<uint32_t>(sums[i]);
+  }
+  return total;
+}
+
+void plainRead(benchmark::State& state, const Grid& grid) {
+  FrameStatistics frame(grid);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(readAll(frame.counts, frame.sums));
+    benchmark::ClobberMemory();
+  }
+}
+
+// One benchmark per grid, named <name>/<rows>x<regions per row>.
+void registerOnGrids(const char* name, void (*function)(benchmark::State&, const Grid&)) {
+  for (const Grid& grid : kGrids) {
+    const std::string fullName =
+        std::string(name) + "/" + std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
+    benchmark::RegisterBenchmark(fullName.c_str(), [function, grid](benchmark::State& state) {
+      function(state, grid);
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+
+namespace deflicker_bench {
+
+void registerProcessBenchmarks() {
+  registerOnGrids("process_accumulating", processAccumulating);
+  registerOnGrids("process_pending", processPending);
+  registerOnGrids("plain_read", plainRead);
+}
+
+}  // namespace deflicker_bench
