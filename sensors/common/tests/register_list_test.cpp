@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "reg_setting_storage.h"
+#include "tests/host_fixture.h"
 
 namespace {
 
 using sensor::assembleRegisterList;
 using sensor::GeneratedWrites;
 
-constexpr unsigned char kHostByte = 0xA7;
+using sensor_test::kHostByte;
 
 struct Fixture {
   ExposureRegisterInfo info;
@@ -27,26 +28,15 @@ struct Fixture {
   void setPre(uint32_t count) {
     info.preSettings.count = count;
     for (uint32_t i = 0; i < count && i < 10; ++i) {
-      info.preSettings.entries[i] = makeSetting(0x1000 + i, 0x10 + i);
+      info.preSettings.entries[i] = sensor_test::hostSetting(0x1000 + i, 0x10 + i);
     }
   }
 
   void setPost(uint32_t count) {
     info.postSettings.count = count;
     for (uint32_t i = 0; i < count && i < 10; ++i) {
-      info.postSettings.entries[i] = makeSetting(0x2000 + i, 0x20 + i);
+      info.postSettings.entries[i] = sensor_test::hostSetting(0x2000 + i, 0x20 + i);
     }
-  }
-
-  static RegSetting makeSetting(uint32_t address, uint32_t data) {
-    RegSetting s;
-    std::memset(&s, 0x5C, sizeof s);
-    s.registerAddress = address;
-    s.addressType = 7;
-    s.dataType = 9;
-    s.auxWord = 0xAB00 + data;
-    s.registerData = data;
-    return s;
   }
 };
 
@@ -168,9 +158,8 @@ TEST(RegisterPairRule, HighByteAtTheLowerAddressAndBytesMasked) {
     uint32_t high;
     uint32_t low;
   };
-  for (const Case c : {Case{0x1234, 0x12, 0x34}, Case{0x00FF, 0x00, 0xFF},
-                       Case{0xFFFF, 0xFF, 0xFF}, Case{0x11170, 0x11, 0x70},
-                       Case{0xFFFFFFFF, 0xFF, 0xFF}}) {
+  for (const Case c : {Case{0x1234, 0x12, 0x34}, Case{0x00FF, 0x00, 0xFF}, Case{0xFFFF, 0xFF, 0xFF},
+                       Case{0x11170, 0x11, 0x70}, Case{0xFFFFFFFF, 0xFF, 0xFF}}) {
     GeneratedWrites g;
     g.addPair(0x0340, c.value);
     ASSERT_EQ(g.size(), 2u);

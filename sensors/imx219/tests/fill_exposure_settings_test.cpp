@@ -9,25 +9,16 @@
 #include "reg_setting_storage.h"
 #include "sensor_imx219.h"
 #include "stdout_capture.h"
+#include "tests/host_fixture.h"
 
 namespace {
 
-constexpr unsigned char kHostByte = 0xA7;
+using sensor_test::hostSetting;
+using sensor_test::kHostByte;
 constexpr uint32_t kFrameLengthAddress = 0x3100;
 constexpr uint32_t kExposureAddress = 0x3200;
 constexpr uint32_t kAnalogGainAddress = 0x3300;
 constexpr uint32_t kDigitalGainAddress = 0x3400;
-
-RegSetting hostSetting(uint32_t address, uint32_t data) {
-  RegSetting s;
-  std::memset(&s, 0x5C, sizeof s);
-  s.registerAddress = address;
-  s.addressType = 7;
-  s.dataType = 9;
-  s.auxWord = 0xAB00 + data;
-  s.registerData = data;
-  return s;
-}
 
 class Imx219FillExposureSettings : public testing::Test {
  protected:
@@ -45,14 +36,7 @@ class Imx219FillExposureSettings : public testing::Test {
     request_.digitalRegisterGain = 256;
   }
 
-  void setHostLists(uint32_t pre, uint32_t post) {
-    info_.preSettings.count = pre;
-    info_.postSettings.count = post;
-    for (uint32_t i = 0; i < 10; ++i) {
-      info_.preSettings.entries[i] = hostSetting(0x1000 + i, 0x10 + i);
-      info_.postSettings.entries[i] = hostSetting(0x2000 + i, 0x20 + i);
-    }
-  }
+  void setHostLists(uint32_t pre, uint32_t post) { sensor_test::setHostLists(info_, pre, post); }
 
   // Runs FillExposureSettings with the given list and request; returns what it printed and
   // keeps its result in returned_.
@@ -64,13 +48,7 @@ class Imx219FillExposureSettings : public testing::Test {
     return fill(out_.list(), &request_);
   }
 
-  bool outputUntouched() const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&out_);
-    for (std::size_t b = 0; b < sizeof out_; ++b) {
-      if (bytes[b] != kHostByte) return false;
-    }
-    return true;
-  }
+  bool outputUntouched() const { return sensor_test::allBytesAre(out_, kHostByte); }
 
   ExposureRegisterInfo info_;
   RegSettingListStorage<64> out_;
@@ -137,11 +115,7 @@ struct Write {
 };
 
 void expectGenerated(const RegSetting& e, const Write& w) {
-  EXPECT_EQ(e.registerAddress, w.address);
-  EXPECT_EQ(e.registerData, w.data);
-  EXPECT_EQ(e.addressType, 2u);
-  EXPECT_EQ(e.dataType, 1u);
-  EXPECT_EQ(e.auxWord, 0u);
+  sensor_test::expectGenerated(e, w.address, w.data);
 }
 
 TEST_F(Imx219FillExposureSettings, WritesFrameLengthLinesAndGainsHighByteFirst) {

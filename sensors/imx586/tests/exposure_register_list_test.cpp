@@ -8,10 +8,11 @@
 
 #include "imx586.h"
 #include "reg_setting_storage.h"
+#include "tests/host_fixture.h"
 
 namespace {
 
-constexpr unsigned char kHostByte = 0xA7;
+using sensor_test::kHostByte;
 
 struct Write {
   uint32_t address;
@@ -67,13 +68,7 @@ class ExposureList : public testing::Test {
     return {e.registerAddress, e.registerData};
   }
 
-  bool outputUntouched() const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&out_);
-    for (std::size_t b = 0; b < sizeof out_; ++b) {
-      if (bytes[b] != kHostByte) return false;
-    }
-    return true;
-  }
+  bool outputUntouched() const { return sensor_test::allBytesAre(out_, kHostByte); }
 
   static constexpr std::size_t kCapacity = 64;
   ExposureRegisterInfo info_;
