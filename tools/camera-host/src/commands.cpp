@@ -86,18 +86,33 @@ void requireExposureSlots(const SensorPlugin& plugin) {
                      "FillExposureSettings");
 }
 
-int runExpose(const Options& options) {
-  const ModuleInfo& module = resolveModule(options.module);
-  std::optional<RegisterMap> userMap = userRegisterMap(options);
-  const SensorPlugin plugin(options.pluginDir, options.module);
-  requireExposureSlots(plugin);
-  const RegisterMap map = registerMapFor(options, std::move(userMap));
+// What expose and sweep share, prepared in the order that decides which fault a bad call
+// reports first: the module, the user's map file, the plug-in and its exposure slots, the
+// register map, the analog-gain ceiling (with what the plug-in printed meanwhile).
+struct ExposureSession {
+  explicit ExposureSession(const Options& options)
+      : module(resolveModule(options.module)),
+        userMap(userRegisterMap(options)),
+        plugin(options.pluginDir, options.module) {
+    requireExposureSlots(plugin);
+    map = registerMapFor(options, std::move(userMap));
+    applyAnalogGainCeiling(plugin, options, ceilingOutput);
+  }
+
+  const ModuleInfo& module;
+  std::optional<RegisterMap> userMap;
+  const SensorPlugin plugin;
+  RegisterMap map;
   std::vector<std::string> ceilingOutput;
-  applyAnalogGainCeiling(plugin, options, ceilingOutput);
-  ExposureOutcome outcome = runExposure(plugin, module, map, options.exposure);
-  outcome.libraryOutput.insert(outcome.libraryOutput.begin(), ceilingOutput.begin(),
-                               ceilingOutput.end());
-  const ReportHeader header = headerFor(plugin, &map);
+};
+
+int runExpose(const Options& options) {
+  const ExposureSession session(options);
+  ExposureOutcome outcome =
+      runExposure(session.plugin, session.module, session.map, options.exposure);
+  outcome.libraryOutput.insert(outcome.libraryOutput.begin(), session.ceilingOutput.begin(),
+                               session.ceilingOutput.end());
+  const ReportHeader header = headerFor(session.plugin, &session.map);
   if (options.json) {
     printExposureJson(header, options.exposure, outcome);
   } else {
@@ -107,16 +122,11 @@ int runExpose(const Options& options) {
 }
 
 int runSweepCommand(const Options& options) {
-  const ModuleInfo& module = resolveModule(options.module);
-  std::optional<RegisterMap> userMap = userRegisterMap(options);
-  const SensorPlugin plugin(options.pluginDir, options.module);
-  requireExposureSlots(plugin);
-  const RegisterMap map = registerMapFor(options, std::move(userMap));
-  std::vector<std::string> ceilingOutput;
-  applyAnalogGainCeiling(plugin, options, ceilingOutput);
-  SweepOutcome sweep = runSweep(plugin, module, map, options.exposure, sweepGains(options.sweep));
-  sweep.libraryLines += ceilingOutput.size();
-  const ReportHeader header = headerFor(plugin, &map);
+  const ExposureSession session(options);
+  SweepOutcome sweep = runSweep(session.plugin, session.module, session.map, options.exposure,
+                                sweepGains(options.sweep));
+  sweep.libraryLines += session.ceilingOutput.size();
+  const ReportHeader header = headerFor(session.plugin, &session.map);
   if (options.json) {
     printSweepJson(header, options.exposure, sweep);
   } else {
