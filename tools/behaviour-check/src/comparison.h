@@ -1,0 +1,39 @@
+// Comparing two transcripts case by case: every case whose lines differ, with its first
+// differing line on each side.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transcript.h"
+
+namespace behaviour {
+
+struct CaseDifference {
+  std::string caseId;
+  std::string expected;  // the first differing line on the reference side ("" when absent)
+  std::string actual;    // the same line on the other side
+};
+
+struct LibraryComparison {
+  std::string library;
+  std::size_t cases = 0;  // cases on the reference side
+  std::vector<CaseDifference> differences;
+  std::string failure;  // the other side could not be recorded in full
+  bool same() const { return differences.empty() && failure.empty(); }
+};
+
+// Every library of `reference`, compared with the same library of `other`.
+std::vector<LibraryComparison> compareTranscripts(const Transcript& reference,
+                                                  const Transcript& other);
+
+// The instance sizes, as a difference of libdeflicker's pseudo-case "{instance-size}" when they
+// differ or the expected one is unknown.
+std::optional<CaseDifference> compareInstanceSizes(std::optional<int64_t> expected,
+                                                   std::optional<int64_t> actual,
+                                                   const std::string& expectedLabel);
+
+}  // namespace behaviour

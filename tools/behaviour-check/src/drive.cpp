@@ -1,0 +1,89 @@
+// Loading the libraries and recording their cases.
+#include "drive.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "print_capture.h"
+#include "recorder.h"
+#include "shared_library.h"
+
+namespace behaviour {
+namespace {
+
+bool abandoned = false;
+
+// The first case of every library: which of its entry points a caller finds by name.
+void recordEntries(Recorder& recorder, const SharedLibrary& library, const LibraryDriver& driver) {
+  recorder.record("entries", [&] {
+    std::istringstream names(driver.exports);
+    std::string found;
+    std::string missing;
+    for (std::string name; names >> name;) {
+      (library.symbol(name.c_str()) != nullptr ? found : missing) += " " + name;
+    }
+    return "found" + found + (missing.empty() ? "" : "; missing" + missing);
+  });
+}
+
+LibraryTranscript recordLibrary(const std::string& directory, const LibraryDriver& driver,
+                                PrintCapture& prints, const DriveSettings& settings,
+                                std::optional<int64_t>& instanceSize) {
+  LibraryTranscript transcript{driver.name, {}, ""};
+  std::string error;
+  std::unique_ptr<SharedLibrary> library =
+      SharedLibrary::open(libraryPath(directory, driver), &error);
+  if (!library) {
+    transcript.failure = error;
+    return transcript;
+  }
+  Recorder recorder(prints, driver.name);
+  try {
+    recordEntries(recorder, *library, driver);
+    driver.record(*library, recorder, settings);
+  } catch (const DriveFailure& failure) {
+    transcript.failure = failure.reason;
+    abandoned = true;
+    (void)library.release();  // its worker may still run its code
+  }
+  transcript.cases = recorder.takeCases();
+  if (recorder.instanceSize()) instanceSize = recorder.instanceSize();
+  return transcript;
+}
+
+}  // namespace
+
+std::string defaultLibraryDirectory() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "lib";
+  return (executable.parent_path().parent_path() / "lib").string();
+}
+
+std::string libraryPath(const std::string& directory, const LibraryDriver& driver) {
+  const std::filesystem::path dir(directory);
+  const std::filesystem::path beside = dir / driver.fileName;
+  if (!driver.plugin || std::filesystem::exists(beside)) return beside.string();
+  const std::filesystem::path installed = dir / "camera-sensors" / driver.fileName;
+  return std::filesystem::exists(installed) ? installed.string() : beside.string();
+}
+
+Transcript recordLibraries(const std::string& directory, const DriveSettings& settings) {
+  Transcript transcript;
+  PrintCapture prints;
+  for (const LibraryDriver& driver : kLibraryDrivers) {
+    transcript.libraries.push_back(
+        recordLibrary(directory, driver, prints, settings, transcript.instanceSize));
+    if (abandoned) break;  // a worker is left running: record nothing more in this process
+  }
+  return transcript;
+}
+
+bool workerAbandoned() {
+  return abandoned;
+}
+
+}  // namespace behaviour

@@ -1,0 +1,78 @@
+// Cases shared by the sensor plug-ins: the host table, the exposure calculation and the
+// register list, each driven through the slots the plug-in put into the host's table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "host_records.h"
+#include "recorder.h"
+#include "sensor_records.h"
+#include "shared_library.h"
+
+namespace behaviour {
+
+// The plug-in's table entry and the table it fills (all slots null when it has no entry).
+struct SensorSlots {
+  GetSensorLibraryAPIsFn getApis = nullptr;
+  SensorLibraryAPITable table = {};
+};
+SensorSlots sensorSlots(const SharedLibrary& library);
+
+// GetSensorLibraryAPIs on host tables holding the pattern, zeros and all ones, twice each.
+void recordApiTables(Recorder& recorder, const SharedLibrary& library);
+
+// One GetSensorLibraryAPIs call (twice on the same table) on a 128-byte host table.
+void recordApiTable(Recorder& recorder, const std::string& id, const SharedLibrary& library,
+                    const uint8_t* hostBytes);
+
+void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
+                     const ExposureRequest& request, const ExposureResult& prefill);
+void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
+                     const ExposureRequest& request);
+
+// FillExposureSettings on a pattern-filled list; `request` points at the register map to use.
+void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsFn fill,
+                const ExposureFillRequest& request);
+
+// Null result, request and list pointers.
+void recordNullPointers(Recorder& recorder, const SensorSlots& slots);
+
+// Gains at and around every boundary the plug-ins know, and the values no gain should be.
+const std::vector<float>& edgeGains();
+
+// CalculateExposure over the edge gains (`modes` each) and a seeded sweep of `sweep` requests.
+void recordCalculateSweeps(Recorder& recorder, CalculateExposureFn calculate,
+                           const std::vector<uint32_t>& modes, int sweep, uint64_t seed);
+
+// FillExposureSettings with pre- and post-settings of every length 0..10 (and counts beyond the
+// lists' capacity), starting from `base`, whose register map is replaced for each.
+void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposureSettingsFn fill,
+                       ExposureFillRequest base);
+
+// A seeded sweep of `count` fill requests: codes, line counts, frame lengths, flags, modes and
+// list lengths.
+void recordFillSweep(Recorder& recorder, FillExposureSettingsFn fill, int count, uint64_t seed);
+
+// The records an exposure fuzz seed gives, in the order the targets read them: the request, the
+// result's prefill, the register map and the fill request (pointed at the map).
+struct ExposureSeedRecords {
+  ExposureRequest request;
+  ExposureResult prefill;
+  HostRegisterInfo info;
+  ExposureFillRequest fill;
+};
+void takeExposureSeedRecords(FuzzInput& input, ExposureSeedRecords& records);
+
+// "<prefix>calculate" and "<prefix>fill" with a seed's records.
+void recordSeedExposure(Recorder& recorder, const std::string& prefix, const SensorSlots& slots,
+                        const ExposureSeedRecords& records);
+
+// The fuzz seeds of the imx219 and ov2685 targets: request, result prefill, register map, fill
+// request and host table, in the order the targets read them.
+void recordExposureSeeds(Recorder& recorder, const SharedLibrary& library,
+                         const std::string& target);
+
+}  // namespace behaviour

@@ -1,0 +1,142 @@
+// Writing and reading transcript files.
+#include "transcript_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "library_drivers.h"
+
+namespace behaviour {
+namespace {
+
+constexpr const char* kArchitecturesFile = "architectures.txt";
+constexpr const char* kInstanceSizeKey = "instance-size";
+
+constexpr const char* kLegend =
+    "# One case per block: \"<case> <call> -> <result>\" and what the call wrote; the block's\n"
+    "# further lines begin with two spaces, and \"> \" marks a line the library printed (\">~ \"\n"
+    "# one without a line end). Output records are filled with a5 bytes before each call; a\n"
+    "# 32-bit word that kept them reads \".\". Floats have nine significant digits (exact) or\n"
+    "# read nan:<bits>; tables and arrays are hex words, a run of one value written value*count.\n"
+    "# Arrays of more than 64 words (FFT lengths from 128) are written as their SHA-256 and\n"
+    "# their first 8 words. deflicker_init's allocation line reads {instance-size}: its value\n"
+    "# on each architecture is in architectures.txt.\n";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream)
+    throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << stream.rdbuf();
+  if (stream.bad()) throw std::runtime_error("cannot read " + path.string());
+  return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream << text;
+  stream.close();
+  if (!stream)
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<Case> parseCases(const std::filesystem::path& path, const std::string& text) {
+  std::vector<Case> cases;
+  int number = 0;
+  for (const std::string& line : splitLines(text)) {
+    ++number;
+    if (line.empty() || line.starts_with('#')) continue;
+    if (line.starts_with("  ")) {
+      if (cases.empty()) {
+        throw std::runtime_error(path.string() + ":" + std::to_string(number) +
+                                 ": continuation line before any case");
+      }
+      cases.back().lines.push_back(line);
+      continue;
+    }
+    cases.push_back(Case{line.substr(0, line.find(' ')), {line}});
+  }
+  return cases;
+}
+
+std::map<std::string, int64_t> parseInstanceSizes(const std::filesystem::path& path,
+                                                  const std::string& text) {
+  std::map<std::string, int64_t> sizes;
+  for (const std::string& line : splitLines(text)) {
+    if (line.empty() || line.starts_with('#')) continue;
+    std::istringstream fields(line);
+    std::string key;
+    std::string architecture;
+    int64_t size = 0;
+    if (!(fields >> key >> architecture >> size) || key != kInstanceSizeKey) {
+      throw std::runtime_error(path.string() + ": not an instance size: " + line);
+    }
+    sizes[architecture] = size;
+  }
+  return sizes;
+}
+
+std::string instanceSizesText(const std::map<std::string, int64_t>& sizes) {
+  std::string text =
+      "# The size deflicker_init prints in its allocation line, per architecture: it differs by\n"
+      "# design (the instance holds the C library's lock and condition variables).\n";
+  for (const auto& [architecture, size] : sizes) {
+    text += std::string(kInstanceSizeKey) + " " + architecture + " " + std::to_string(size) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string libraryFileText(const LibraryTranscript& library) {
+  std::string text = "# Behaviour transcript of " + library.library + ".\n" + kLegend;
+  for (const Case& c : library.cases) {
+    for (const std::string& line : c.lines) text += line + "\n";
+  }
+  return text;
+}
+
+void writeTranscript(const Transcript& transcript, const std::string& directory) {
+  const std::filesystem::path dir(directory);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw std::runtime_error("cannot create " + directory + ": " + error.message());
+  std::map<std::string, int64_t> sizes;
+  if (std::filesystem::exists(dir / kArchitecturesFile)) {
+    sizes = parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
+  }
+  if (transcript.instanceSize) sizes[runningArchitecture()] = *transcript.instanceSize;
+  for (const LibraryTranscript& library : transcript.libraries) {
+    writeFile(dir / (library.library + ".txt"), libraryFileText(library));
+  }
+  writeFile(dir / kArchitecturesFile, instanceSizesText(sizes));
+}
+
+Baseline readBaseline(const std::string& directory) {
+  const std::filesystem::path dir(directory);
+  if (!std::filesystem::is_directory(dir)) {
+    throw std::runtime_error("no baseline directory " + directory);
+  }
+  Baseline baseline;
+  for (const LibraryDriver& driver : kLibraryDrivers) {
+    const std::filesystem::path path = dir / (std::string(driver.name) + ".txt");
+    baseline.transcript.libraries.push_back(
+        LibraryTranscript{driver.name, parseCases(path, readFile(path)), ""});
+  }
+  baseline.instanceSizes =
+      parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
+  return baseline;
+}
+
+}  // namespace behaviour

@@ -1,0 +1,86 @@
+// The plug-ins with the two exposure slots only (IMX219, OV2685) and the one with none
+// (LT7911UXC).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "library_drivers.h"
+#include "seed_corpus.h"
+#include "sensor_cases.h"
+
+namespace behaviour {
+namespace {
+
+constexpr int kCalculateSweep = 500;
+constexpr int kFillSweep = 200;
+constexpr uint32_t kLastListedCode = 260;
+
+// Every analog code up to past the largest either plug-in programs, and two far beyond.
+void recordCodes(Recorder& recorder, FillExposureSettingsFn fill) {
+  const HostRegisterInfo info = makeRegisterInfo(2, 1);
+  ExposureFillRequest request =
+      makeFillRequest(info, {.digital = 256, .lines = 0x0ABC, .frameLength = 0x1234});
+  std::vector<uint32_t> codes;
+  for (uint32_t code = 0; code <= kLastListedCode; ++code) codes.push_back(code);
+  codes.insert(codes.end(), {0xFFFFu, 0x10000u, 0xFFFFFFFFu});
+  for (const uint32_t code : codes) {
+    request.analogRegisterGain = code;
+    recordFill(recorder, "fill/code/" + std::to_string(code), fill, request);
+  }
+}
+
+// Line counts and frame lengths at every byte boundary of the registers they go to.
+void recordLineCounts(Recorder& recorder, FillExposureSettingsFn fill) {
+  const HostRegisterInfo info = makeRegisterInfo(0, 0);
+  ExposureFillRequest request = makeFillRequest(info, {.analog = 40, .digital = 256});
+  const uint32_t counts[] = {0,         1,          0xFF,        0x100,      0x0ABC,   0x1234,
+                             0xFFFF,    0x10000,    0x12345,     0xFFFFF,    0x100000, 0xFFFFFF,
+                             0x1000000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+  for (const uint32_t count : counts) {
+    request.lineCount = count;
+    request.frameLengthLines = count ^ 0x5A5A;
+    recordFill(recorder, "fill/lines/" + std::to_string(count), fill, request);
+  }
+}
+
+void recordTwoSlotSensor(const SharedLibrary& library, Recorder& recorder,
+                         const std::string& target, uint64_t seed) {
+  recordApiTables(recorder, library);
+  const SensorSlots slots = sensorSlots(library);
+  const CalculateExposureFn calculate = slots.table.CalculateExposure;
+  const FillExposureSettingsFn fill = slots.table.FillExposureSettings;
+  if (calculate == nullptr || fill == nullptr) return;
+  recordNullPointers(recorder, slots);
+  recordCalculateSweeps(recorder, calculate, {0, 3}, kCalculateSweep, seed);
+  recordCodes(recorder, fill);
+  recordLineCounts(recorder, fill);
+  const HostRegisterInfo info = makeRegisterInfo(0, 0);
+  recordListLengths(
+      recorder, "fill/lists", fill,
+      makeFillRequest(info,
+                      {.analog = 120, .digital = 256, .lines = 0x0ABC, .frameLength = 0x1234}));
+  recordFillSweep(recorder, fill, kFillSweep, seed + 1);
+  recordExposureSeeds(recorder, library, target);
+}
+
+}  // namespace
+
+void recordImx219(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+  recordTwoSlotSensor(library, recorder, "imx219", 219);
+}
+
+void recordOv2685(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+  recordTwoSlotSensor(library, recorder, "ov2685", 2685);
+}
+
+void recordLt7911uxc(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+  recordApiTables(recorder, library);
+  for (const SeedInput& seed : seedCorpus("lt7911uxc")) {
+    uint8_t host[128];
+    FuzzInput(seed.data, seed.size).fill(host, sizeof host);
+    recordApiTable(recorder, "seed/" + std::string(seed.name), library, host);
+  }
+}
+
+}  // namespace behaviour
