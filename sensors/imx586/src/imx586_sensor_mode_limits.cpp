@@ -1,7 +1,6 @@
 // What the sensor mode imposes on the values programmed into the sensor: the parity of line
 // counts and the limit of the analog gain code, with the real gain a code gives.
-#include "imx586.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace {
 
@@ -27,15 +26,15 @@ float analogRealGainOf(uint32_t code) {
 
 }  // namespace
 
-SENSOR_EXPORT uint32_t GetLineCount(uint32_t lineCount, uint32_t sensorMode) {
+SENSOR_IMX586_EXPORT uint32_t GetLineCount(uint32_t lineCount, uint32_t sensorMode) {
   if (!isLimitedMode(sensorMode)) return lineCount & ~1u;
   const bool shortAndEven = lineCount <= kLastShortCount && lineCount % 2u == 0;
   // A count of 0 wraps to the largest count: the unsigned arithmetic the sensor driver uses.
   return shortAndEven ? lineCount - 1u : lineCount;
 }
 
-SENSOR_EXPORT void VerifyAnalogGain(uint32_t* analogRegisterGain, float* analogRealGain,
-                                    uint32_t sensorMode) {
+SENSOR_IMX586_EXPORT void VerifyAnalogGain(uint32_t* analogRegisterGain, float* analogRealGain,
+                                           uint32_t sensorMode) {
   const uint32_t code = *analogRegisterGain;
   *analogRealGain = analogRealGainOf(code);
   if (code > kLimitedModeAnalogCodeMax && isLimitedMode(sensorMode)) {

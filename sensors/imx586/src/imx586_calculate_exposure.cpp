@@ -3,9 +3,8 @@
 // gain ceiling that the host may change at any time.
 #include <atomic>
 
-#include "imx586.h"
 #include "saturate.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace imx586 {
 
@@ -128,11 +127,12 @@ bool hasThirdExposure(const ExposureRequest& request, const AdjustedCounts& coun
 
 }  // namespace
 
-SENSOR_EXPORT void UpdateMaxAnalogGain(double maxAnalogGain) {
+SENSOR_IMX586_EXPORT void UpdateMaxAnalogGain(double maxAnalogGain) {
   imx586::maxAnalogGain.store(maxAnalogGain, std::memory_order_relaxed);
 }
 
-SENSOR_EXPORT int32_t CalculateExposure(ExposureResult* result, const ExposureRequest* request) {
+SENSOR_IMX586_EXPORT int32_t CalculateExposure(ExposureResult* result,
+                                               const ExposureRequest* request) {
   if (result == nullptr || request == nullptr) return 0;
   const uint32_t mode = request->sensorMode;
   const AdjustedCounts counts{GetLineCount(request->lineCount, mode),
