@@ -1,86 +1,75 @@
 // Parsing the command line of behaviour-check.
 #include "command_line.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <map>
+
+#include "tool_common/command_line.h"
+#include "tool_common/exit_status.h"
 
 namespace behaviour {
 namespace {
 
-constexpr long kLongestTimeoutSeconds = 3600;
+constexpr uint32_t kLongestTimeoutSeconds = 3600;
+
+constexpr tools::OptionSpec kOptionSpecs[] = {
+    {"--lib-dir", true}, {"--timeout", true}, {"--brief"}, {"--json"}};
 
 const std::map<std::string, Command> kCommands = {
     {"record", Command::kRecord}, {"check", Command::kCheck}, {"compare", Command::kCompare}};
 
 std::chrono::milliseconds parseTimeout(const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const long seconds = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || seconds < 1 ||
-      seconds > kLongestTimeoutSeconds) {
-    throw UsageError("bad value for --timeout: '" + text + "' (whole seconds, 1 to 3600)");
+  const auto seconds = tools::parseWholeNumber<uint32_t>(text, "--timeout");
+  if (seconds < 1 || seconds > kLongestTimeoutSeconds) {
+    throw tools::UsageError("--timeout " + text + " is not 1 to 3600 seconds");
   }
   return std::chrono::seconds(seconds);
 }
 
-void checkOperands(const Options& options, const std::string& name) {
+void checkCombination(const Options& options, const std::string& command) {
   const std::size_t wanted = options.command == Command::kCompare ? 2 : 1;
   if (options.operands.size() != wanted) {
-    throw UsageError(name + " takes " + (wanted == 2 ? "two directories" : "one directory") +
-                     " (see --help)");
+    throw tools::UsageError(command + " takes " +
+                            (wanted == 2 ? "two directories" : "one directory"));
   }
   if (options.command == Command::kCompare && !options.libDir.empty()) {
-    throw UsageError("--lib-dir does not apply to compare: its operands are the directories");
+    throw tools::UsageError(
+        "--lib-dir does not apply to compare: its operands are the directories");
   }
   if (options.command == Command::kRecord && (options.json || options.brief)) {
-    throw UsageError("--json and --brief apply to check and compare");
+    throw tools::UsageError("--json and --brief apply to check and compare");
   }
 }
 
 }  // namespace
 
-Options parseCommandLine(const std::vector<std::string>& args) {
+Options parseOptions(const std::vector<std::string>& args) {
+  const tools::CommandLine line = tools::parseCommandLine(args, kOptionSpecs);
   Options options;
-  std::string commandName;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h" || arg == "--version") {
-      Options shown;
-      shown.command = arg == "--version" ? Command::kVersion : Command::kHelp;
-      return shown;
-    }
-    if (arg == "--lib-dir") {
-      options.libDir = value();
-      if (options.libDir.empty()) throw UsageError("bad value for --lib-dir: empty");
-    } else if (arg == "--timeout") {
-      options.workerTimeout = parseTimeout(value());
-    } else if (arg == "--brief") {
-      options.brief = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg.starts_with("-") && arg != "-") {
-      throw UsageError("unknown option " + arg);
-    } else if (commandName.empty()) {
-      const auto found = kCommands.find(arg);
-      if (found == kCommands.end()) throw UsageError("unknown command '" + arg + "'");
-      commandName = arg;
-      options.command = found->second;
-    } else {
-      options.operands.push_back(arg);
-    }
+  if (line.wantsHelp() || line.wantsVersion()) {
+    options.command = line.wantsHelp() ? Command::kHelp : Command::kVersion;
+    return options;
   }
-  if (commandName.empty()) throw UsageError("no command given (see --help)");
-  checkOperands(options, commandName);
+  const std::vector<std::string>& positionals = line.positionals();
+  if (positionals.empty()) throw tools::UsageError("no command given");
+  const auto command = kCommands.find(positionals.front());
+  if (command == kCommands.end()) {
+    throw tools::UsageError("unknown command '" + positionals.front() + "'");
+  }
+  options.command = command->second;
+  options.operands.assign(positionals.begin() + 1, positionals.end());
+  if (const auto dir = line.value("--lib-dir")) {
+    if (dir->empty()) throw tools::UsageError("--lib-dir needs a directory");
+    options.libDir = *dir;
+  }
+  if (const auto timeout = line.value("--timeout")) options.workerTimeout = parseTimeout(*timeout);
+  options.brief = line.has("--brief");
+  options.json = line.has("--json");
+  checkCombination(options, command->first);
   return options;
 }
 
-const char* const kHelpText =
-    R"(Usage: behaviour-check record DIR [--lib-dir DIR]
+std::string helpText() {
+  return R"(Usage: behaviour-check record DIR [--lib-dir DIR]
        behaviour-check check BASELINE [--lib-dir DIR] [--brief] [--json]
        behaviour-check compare A B [--json]
 
@@ -89,23 +78,26 @@ plug-ins imx586, imx219, ov2685, lt7911uxc) through a fixed table of cases, load
 file name as its caller does, and writes what each call returned, wrote and printed.
 
 Commands:
-  record DIR       write the transcript into DIR (one <library>.txt each and
-                   architectures.txt, which keeps the values of other architectures)
-  check BASELINE   record afresh and compare with the transcript in BASELINE; prints one
-                   line per library and the first differing lines with their case
-  compare A B      record the libraries of directory A and of directory B in one run and
-                   report every case in which they differ
+  record DIR       write the transcript into DIR: one <library>.txt each, and
+                   architectures.txt (which keeps the values of other architectures)
+  check BASELINE   record afresh and compare with the transcript in BASELINE: one line per
+                   library, then the first differing cases with their first differing lines
+  compare A B      record the libraries of directory A and those of directory B in one run
+                   and report every case in which they differ
 
 Options:
-  --lib-dir DIR    where the libraries are (default: ../lib beside this program, the build's
-                   library folder or an installed bundle's; plug-ins may lie in DIR/camera-sensors)
-  --brief          check: only the line per library
+  --lib-dir DIR    where the libraries are (default: ../lib beside this program, a build's
+                   library folder or an installed bundle's); plug-ins may lie in
+                   DIR/camera-sensors
+  --brief          check, compare: only the line per library, with the first difference
   --json           check, compare: the result as one JSON object
   --timeout S      seconds to wait for libdeflicker's worker to publish a window (default 60)
   --help, --version
 
-Exit status: 0 same behaviour (record: written), 1 a difference, or a library or the system
-failed, 2 a bad command line.
-)";
+)" + tools::exitStatusHelp(
+             "a case differs (check, compare), a library cannot be loaded or "
+             "crashes, its worker never publishes, a file cannot be written",
+             "the command line, a baseline directory that is missing or damaged");
+}
 
 }  // namespace behaviour

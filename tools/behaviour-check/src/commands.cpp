@@ -6,6 +6,7 @@
 #include "comparison.h"
 #include "drive.h"
 #include "report.h"
+#include "tool_common/exit_status.h"
 #include "transcript_files.h"
 
 namespace behaviour {
@@ -41,9 +42,9 @@ int report(const std::vector<LibraryComparison>& libraries, const Options& optio
     printTextReport(stdout, libraries, labels, casesShown, options.brief);
   }
   for (const LibraryComparison& library : libraries) {
-    if (!library.same()) return kExitDifferent;
+    if (!library.same()) return tools::kExitFailure;
   }
-  return kExitSame;
+  return tools::kExitSuccess;
 }
 
 std::size_t transcriptBytes(const Transcript& transcript) {
@@ -68,7 +69,7 @@ int runRecord(const Options& options) {
   }
   if (failed || transcript.libraries.size() != std::size(kLibraryDrivers)) {
     std::fprintf(stderr, "behaviour-check: nothing written to %s\n", directory.c_str());
-    return kExitDifferent;
+    return tools::kExitFailure;
   }
   writeTranscript(transcript, directory);
   for (const LibraryTranscript& library : transcript.libraries) {
@@ -77,7 +78,7 @@ int runRecord(const Options& options) {
   std::printf("wrote %s (%zu bytes, instance size %lld on %s)\n", directory.c_str(),
               transcriptBytes(transcript),
               static_cast<long long>(transcript.instanceSize.value_or(-1)), runningArchitecture());
-  return kExitSame;
+  return tools::kExitSuccess;
 }
 
 int runCheck(const Options& options) {
@@ -98,7 +99,7 @@ int runCompare(const Options& options) {
   if (workerAbandoned()) {
     std::fprintf(stderr, "behaviour-check: error: %s: %s\n", options.operands[0].c_str(),
                  a.libraries.back().failure.c_str());
-    return kExitDifferent;
+    return tools::kExitFailure;
   }
   const Transcript b = recordLibraries(options.operands[1], settingsOf(options));
   std::vector<LibraryComparison> libraries = compareTranscripts(a, b);

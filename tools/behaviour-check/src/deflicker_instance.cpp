@@ -53,13 +53,13 @@ std::string handleText(DeflickerContext* handle) {
 
 }  // namespace
 
-DeflickerEntries::DeflickerEntries(const SharedLibrary& library)
-    : init(library.entry<decltype(init)>("deflicker_init")),
-      process(library.entry<decltype(process)>("deflicker_process")),
-      deinit(library.entry<decltype(deinit)>("deflicker_deinit")),
-      bitReversal(library.entry<decltype(bitReversal)>("get_bit_rev_table")),
-      twiddle(library.entry<decltype(twiddle)>("get_twiddle")),
-      transform(library.entry<decltype(transform)>("fun_fft")) {}
+DeflickerEntries::DeflickerEntries(const tools::SharedLibrary& library)
+    : init(optionalEntry<decltype(init)>(library, "deflicker_init")),
+      process(optionalEntry<decltype(process)>(library, "deflicker_process")),
+      deinit(optionalEntry<decltype(deinit)>(library, "deflicker_deinit")),
+      bitReversal(optionalEntry<decltype(bitReversal)>(library, "get_bit_rev_table")),
+      twiddle(optionalEntry<decltype(twiddle)>(library, "get_twiddle")),
+      transform(optionalEntry<decltype(transform)>(library, "fun_fft")) {}
 
 bool DeflickerEntries::complete() const {
   return init && process && deinit && bitReversal && twiddle && transform;

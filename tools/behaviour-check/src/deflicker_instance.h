@@ -10,7 +10,7 @@
 #include "deflicker.h"
 #include "library_drivers.h"
 #include "recorder.h"
-#include "shared_library.h"
+#include "tool_common/shared_library.h"
 
 namespace behaviour {
 
@@ -22,7 +22,7 @@ struct DeflickerEntries {
   decltype(&get_twiddle) twiddle;
   decltype(&fun_fft) transform;
 
-  explicit DeflickerEntries(const SharedLibrary& library);
+  explicit DeflickerEntries(const tools::SharedLibrary& library);
   bool complete() const;
 };
 

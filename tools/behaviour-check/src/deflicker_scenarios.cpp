@@ -244,7 +244,7 @@ void recordGainTableEdges(const DeflickerEntries& entries, Recorder& recorder,
 
 }  // namespace
 
-void recordDeflicker(const SharedLibrary& library, Recorder& recorder,
+void recordDeflicker(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings& settings) {
   const DeflickerEntries entries(library);
   if (!entries.complete()) return;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <sstream>
 
-#include "print_capture.h"
 #include "recorder.h"
-#include "shared_library.h"
+#include "tool_common/shared_library.h"
+#include "tool_common/stdout_capture.h"
 
 namespace behaviour {
 namespace {
@@ -17,27 +17,28 @@ namespace {
 bool abandoned = false;
 
 // The first case of every library: which of its entry points a caller finds by name.
-void recordEntries(Recorder& recorder, const SharedLibrary& library, const LibraryDriver& driver) {
+void recordEntries(Recorder& recorder, const tools::SharedLibrary& library,
+                   const LibraryDriver& driver) {
   recorder.record("entries", [&] {
     std::istringstream names(driver.exports);
     std::string found;
     std::string missing;
     for (std::string name; names >> name;) {
-      (library.symbol(name.c_str()) != nullptr ? found : missing) += " " + name;
+      (library.findSymbol(name.c_str()) != nullptr ? found : missing) += " " + name;
     }
     return "found" + found + (missing.empty() ? "" : "; missing" + missing);
   });
 }
 
 LibraryTranscript recordLibrary(const std::string& directory, const LibraryDriver& driver,
-                                PrintCapture& prints, const DriveSettings& settings,
+                                tools::StdoutCapture& prints, const DriveSettings& settings,
                                 std::optional<int64_t>& instanceSize) {
   LibraryTranscript transcript{driver.name, {}, ""};
-  std::string error;
-  std::unique_ptr<SharedLibrary> library =
-      SharedLibrary::open(libraryPath(directory, driver), &error);
-  if (!library) {
-    transcript.failure = error;
+  std::unique_ptr<tools::SharedLibrary> library;
+  try {
+    library = std::make_unique<tools::SharedLibrary>(libraryPath(directory, driver));
+  } catch (const tools::Failure& error) {
+    transcript.failure = error.what();
     return transcript;
   }
   Recorder recorder(prints, driver.name);
@@ -73,7 +74,7 @@ std::string libraryPath(const std::string& directory, const LibraryDriver& drive
 
 Transcript recordLibraries(const std::string& directory, const DriveSettings& settings) {
   Transcript transcript;
-  PrintCapture prints;
+  tools::StdoutCapture prints;
   for (const LibraryDriver& driver : kLibraryDrivers) {
     transcript.libraries.push_back(
         recordLibrary(directory, driver, prints, settings, transcript.instanceSize));

@@ -17,7 +17,7 @@ std::string defaultLibraryDirectory();
 std::string libraryPath(const std::string& directory, const LibraryDriver& driver);
 
 // Records the cases of every library in `directory`. Standard output goes to a scratch file
-// meanwhile. Throws std::runtime_error when the capture cannot be set up.
+// meanwhile. Throws tools::Failure when the capture cannot be set up.
 Transcript recordLibraries(const std::string& directory, const DriveSettings& settings);
 
 // True once a worker was left running (it never published): the process must end without

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "record_text.h"
-#include "shared_library.h"
+#include "tool_common/shared_library.h"
 
 namespace behaviour {
 namespace {
@@ -78,12 +78,13 @@ constexpr const char* kSensorExports[] = {"GetSensorLibraryAPIs", "CalculateExpo
 
 // A pointer slot after the call: the export it points to, "null", "kept" when it still holds the
 // host's bytes, and "other" for any other value (an address, which would differ from run to run).
-std::string slotText(const uint8_t* slot, const uint8_t* before, const SharedLibrary& library) {
+std::string slotText(const uint8_t* slot, const uint8_t* before,
+                     const tools::SharedLibrary& library) {
   void* value;
   std::memcpy(&value, slot, sizeof value);
   if (value == nullptr) return "null";
   for (const char* name : kSensorExports) {
-    if (library.symbol(name) == value) return name;
+    if (library.findSymbol(name) == value) return name;
   }
   return std::memcmp(slot, before, sizeof value) == 0 ? "kept" : "other";
 }
@@ -186,7 +187,7 @@ std::string requestChanges(const ExposureFillRequest& before, const ExposureFill
 }
 
 std::string apiTableText(const uint8_t* table, const uint8_t* before, std::size_t size,
-                         const SharedLibrary& library) {
+                         const tools::SharedLibrary& library) {
   constexpr std::size_t kSlotsBegin = 16;
   constexpr std::size_t kRecordEnd = sizeof(SensorLibraryAPITable);
   std::string text = "header=" + renderWords(table, "xxxx") + " slots=";

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "sensor_records.h"
+#include "tool_common/shared_library.h"
 
 namespace behaviour {
-
-class SharedLibrary;
 
 // Entries of the output lists: more than a plug-in writes with counts of up to 30 in both host
 // lists (30 + 21 + 30), so that counts beyond the inner capacity stay within the block.
@@ -71,6 +70,6 @@ std::string requestChanges(const ExposureFillRequest& before, const ExposureFill
 // its bytes before the call: the header words, each slot as the export it points to ("null",
 // "kept" for the host's bytes), and whether the bytes after the record were kept.
 std::string apiTableText(const uint8_t* table, const uint8_t* before, std::size_t size,
-                         const SharedLibrary& library);
+                         const tools::SharedLibrary& library);
 
 }  // namespace behaviour

@@ -9,11 +9,11 @@
 
 #include "case_values.h"
 #include "fuzz_input.h"
-#include "imx586.h"
 #include "library_drivers.h"
 #include "record_text.h"
 #include "seed_corpus.h"
 #include "sensor_cases.h"
+#include "sensor_imx586.h"
 #include "sha256.h"
 
 namespace behaviour {
@@ -276,7 +276,8 @@ void recordStatsBlocks(Recorder& recorder, StatsParseFn parse) {
 
 // The fuzz seeds in the order the imx586 target reads them: ceiling, request, result prefill,
 // register map, fill request, then the extra entry points, the host table and the statistics.
-void recordSeeds(Recorder& recorder, const SharedLibrary& library, const Imx586Entries& entries) {
+void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
+                 const Imx586Entries& entries) {
   const SensorLibraryAPITable& table = entries.slots.table;
   for (const SeedInput& seed : seedCorpus("imx586")) {
     const std::string prefix = "seed/" + std::string(seed.name) + "/";
@@ -328,10 +329,11 @@ void recordSeeds(Recorder& recorder, const SharedLibrary& library, const Imx586E
 
 }  // namespace
 
-void recordImx586(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+void recordImx586(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
   recordApiTables(recorder, library);
-  Imx586Entries entries{sensorSlots(library), library.entry<GetLineCountFn>("GetLineCount"),
-                        library.entry<VerifyAnalogGainFn>("VerifyAnalogGain")};
+  Imx586Entries entries{sensorSlots(library),
+                        optionalEntry<GetLineCountFn>(library, "GetLineCount"),
+                        optionalEntry<VerifyAnalogGainFn>(library, "VerifyAnalogGain")};
   const SensorLibraryAPITable& table = entries.slots.table;
   if (table.CalculateExposure == nullptr || table.FillExposureSettings == nullptr ||
       table.UpdateMaxAnalogGain == nullptr || table.StatsParse == nullptr ||

@@ -3,8 +3,9 @@
 
 #include <chrono>
 
+#include "library_entry.h"
 #include "recorder.h"
-#include "shared_library.h"
+#include "tool_common/shared_library.h"
 
 namespace behaviour {
 
@@ -13,12 +14,15 @@ struct DriveSettings {
   std::chrono::milliseconds workerTimeout{60000};
 };
 
-void recordDeflicker(const SharedLibrary& library, Recorder& recorder,
+void recordDeflicker(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings& settings);
-void recordImx586(const SharedLibrary& library, Recorder& recorder, const DriveSettings& settings);
-void recordImx219(const SharedLibrary& library, Recorder& recorder, const DriveSettings& settings);
-void recordOv2685(const SharedLibrary& library, Recorder& recorder, const DriveSettings& settings);
-void recordLt7911uxc(const SharedLibrary& library, Recorder& recorder,
+void recordImx586(const tools::SharedLibrary& library, Recorder& recorder,
+                  const DriveSettings& settings);
+void recordImx219(const tools::SharedLibrary& library, Recorder& recorder,
+                  const DriveSettings& settings);
+void recordOv2685(const tools::SharedLibrary& library, Recorder& recorder,
+                  const DriveSettings& settings);
+void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings& settings);
 
 struct LibraryDriver {
@@ -26,7 +30,7 @@ struct LibraryDriver {
   const char* fileName;  // as the caller loads it
   bool plugin;           // a sensor plug-in (installed under camera-sensors/)
   const char* exports;   // the entry points a caller looks up, space-separated
-  void (*record)(const SharedLibrary&, Recorder&, const DriveSettings&);
+  void (*record)(const tools::SharedLibrary&, Recorder&, const DriveSettings&);
 };
 
 inline constexpr const char* kExposurePluginExports =

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,24 +10,30 @@
 #include "commands.h"
 #include "drive.h"
 #include "recorder.h"
+#include "tool_common/command_line.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/version.h"
 #include "worker_signals.h"
-
-#ifndef BEHAVIOUR_CHECK_VERSION
-#error "BEHAVIOUR_CHECK_VERSION: the project version, set by the build"
-#endif
 
 namespace {
 
+constexpr const char* kTool = "behaviour-check";
+
 int run(const std::vector<std::string>& args) {
   using namespace behaviour;
-  const Options options = parseCommandLine(args);
+  if (!worker_signals::interposed()) {
+    throw tools::Failure(
+        "the libraries do not bind to this program's pthread_cond_signal (built without "
+        "exported symbols?)");
+  }
+  const Options options = parseOptions(args);
   switch (options.command) {
     case Command::kHelp:
-      std::fputs(kHelpText, stdout);
-      return kExitSame;
+      std::fputs(helpText().c_str(), stdout);
+      return tools::kExitSuccess;
     case Command::kVersion:
-      std::printf("behaviour-check %s\n", BEHAVIOUR_CHECK_VERSION);
-      return kExitSame;
+      std::printf("%s\n", tools::versionLine(kTool).c_str());
+      return tools::kExitSuccess;
     case Command::kRecord:
       return runRecord(options);
     case Command::kCheck:
@@ -36,35 +41,18 @@ int run(const std::vector<std::string>& args) {
     case Command::kCompare:
       return runCompare(options);
   }
-  return kExitUsage;
-}
-
-// A worker left running may still use the library's code and standard output: end at once.
-int finish(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (behaviour::workerAbandoned()) _exit(status);
-  return status;
+  return tools::kExitFailure;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace behaviour;
-  installCrashReport();
-  if (!worker_signals::interposed()) {
-    std::fprintf(stderr,
-                 "behaviour-check: error: the libraries do not bind to this program's "
-                 "pthread_cond_signal (built without exported symbols?)\n");
-    return kExitDifferent;
+  behaviour::installCrashReport();
+  const int status = tools::runTool(kTool, [&] { return run(tools::argumentsOf(argc, argv)); });
+  // A worker left running may still use its library's code and standard output: end at once.
+  if (behaviour::workerAbandoned()) {
+    std::fflush(stdout);
+    _exit(status);
   }
-  try {
-    return finish(run(std::vector<std::string>(argv + 1, argv + argc)));
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "behaviour-check: %s\n", error.what());
-    return finish(kExitUsage);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "behaviour-check: error: %s\n", error.what());
-    return finish(kExitDifferent);
-  }
+  return status;
 }

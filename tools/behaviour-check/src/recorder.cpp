@@ -53,36 +53,18 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
-// Each printed line as "> text"; a last piece without a line end as ">~ text".
-std::vector<std::string> printedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(std::string(1, '\x01').append(text, start));  // no line end: marked
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
-Recorder::Recorder(PrintCapture& prints, const std::string& library)
+Recorder::Recorder(tools::StdoutCapture& prints, const std::string& library)
     : prints_(prints), library_(library) {}
 
 void Recorder::begin(const std::string& id) {
   if (!ids_.insert(id).second) throw std::logic_error("case recorded twice: " + id);
   setCrashContext(library_, id);
   // Anything printed between two cases belongs to the one before.
-  const std::string late = prints_.take();
-  if (late.empty() || cases_.empty()) return;
-  for (const std::string& line : printedLines(late)) {
-    cases_.back().lines.push_back(normalisedPrint(line));
-  }
+  const std::vector<std::string> late = prints_.remainingLines();
+  if (cases_.empty()) return;
+  for (const std::string& line : late) cases_.back().lines.push_back(normalisedPrint(line));
 }
 
 void Recorder::finish(const std::string& id, const std::string& text) {
@@ -94,15 +76,14 @@ void Recorder::finish(const std::string& id, const std::string& text) {
     recorded.lines.push_back((first ? id + " " : "  ") + text.substr(start, end - start));
     start = end + 1;
   }
-  for (const std::string& line : printedLines(prints_.take())) {
+  for (const std::string& line : prints_.remainingLines()) {
     recorded.lines.push_back(normalisedPrint(line));
   }
   cases_.push_back(std::move(recorded));
 }
 
 std::string Recorder::normalisedPrint(const std::string& line) {
-  const bool unterminated = line.starts_with('\x01');
-  std::string text = unterminated ? line.substr(1) : line;
+  std::string text = line;
   const std::string_view number = std::string_view(text).substr(
       text.starts_with(kAllocationLine) ? kAllocationLine.size() : text.size());
   if (!number.empty() && allDigits(number)) {
@@ -110,7 +91,7 @@ std::string Recorder::normalisedPrint(const std::string& line) {
     if (!instanceSize_) instanceSize_ = size;
     if (*instanceSize_ == size) text = std::string(kAllocationLine) + kInstanceSizeToken;
   }
-  return (unterminated ? "  >~ " : "  > ") + escapedLine(canonicalNaNText(text));
+  return "  > " + escapedLine(canonicalNaNText(text));
 }
 
 void installCrashReport() {

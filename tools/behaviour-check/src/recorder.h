@@ -1,5 +1,6 @@
 // Collects the cases of one library: each case runs a library call, writes what it returned and
-// wrote, and appends the lines the library printed during it ("> " before each).
+// wrote, and appends the lines the library printed during it ("> " before each). The capture of
+// standard output lives for the whole run, so a worker's late line lands in a case all the same.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "print_capture.h"
+#include "tool_common/stdout_capture.h"
 #include "transcript.h"
 
 namespace behaviour {
@@ -20,7 +21,7 @@ struct DriveFailure {
 
 class Recorder {
  public:
-  Recorder(PrintCapture& prints, const std::string& library);
+  Recorder(tools::StdoutCapture& prints, const std::string& library);
 
   // Runs `call`, which drives the library and returns the case's text (the call, its result and
   // what it wrote; more lines after '\n'), and records it under `id`.
@@ -38,7 +39,7 @@ class Recorder {
   void finish(const std::string& id, const std::string& text);
   std::string normalisedPrint(const std::string& line);
 
-  PrintCapture& prints_;
+  tools::StdoutCapture& prints_;
   std::string library_;
   std::vector<Case> cases_;
   std::set<std::string> ids_;

@@ -78,17 +78,17 @@ uint32_t sweepFlag(SeededValues& values) {
 
 }  // namespace
 
-SensorSlots sensorSlots(const SharedLibrary& library) {
+SensorSlots sensorSlots(const tools::SharedLibrary& library) {
   SensorSlots slots;
-  slots.getApis = library.entry<GetSensorLibraryAPIsFn>("GetSensorLibraryAPIs");
+  slots.getApis = optionalEntry<GetSensorLibraryAPIsFn>(library, "GetSensorLibraryAPIs");
   if (slots.getApis != nullptr) slots.getApis(&slots.table);
   return slots;
 }
 
-void recordApiTable(Recorder& recorder, const std::string& id, const SharedLibrary& library,
+void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
                     const uint8_t* hostBytes) {
   recorder.record(id, [&] {
-    const auto getApis = library.entry<GetSensorLibraryAPIsFn>("GetSensorLibraryAPIs");
+    const auto getApis = optionalEntry<GetSensorLibraryAPIsFn>(library, "GetSensorLibraryAPIs");
     if (getApis == nullptr) return std::string("GetSensorLibraryAPIs missing");
     alignas(SensorLibraryAPITable) uint8_t table[kHostTableBytes];
     std::memcpy(table, hostBytes, sizeof table);
@@ -104,7 +104,7 @@ void recordApiTable(Recorder& recorder, const std::string& id, const SharedLibra
   });
 }
 
-void recordApiTables(Recorder& recorder, const SharedLibrary& library) {
+void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library) {
   const struct {
     const char* name;
     uint8_t byte;
@@ -301,7 +301,7 @@ void recordSeedExposure(Recorder& recorder, const std::string& prefix, const Sen
   recordFill(recorder, prefix + "fill", slots.table.FillExposureSettings, records.fill);
 }
 
-void recordExposureSeeds(Recorder& recorder, const SharedLibrary& library,
+void recordExposureSeeds(Recorder& recorder, const tools::SharedLibrary& library,
                          const std::string& target) {
   const SensorSlots slots = sensorSlots(library);
   for (const SeedInput& seed : seedCorpus(target)) {

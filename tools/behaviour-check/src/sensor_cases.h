@@ -8,9 +8,10 @@
 
 #include "fuzz_input.h"
 #include "host_records.h"
+#include "library_entry.h"
 #include "recorder.h"
 #include "sensor_records.h"
-#include "shared_library.h"
+#include "tool_common/shared_library.h"
 
 namespace behaviour {
 
@@ -19,13 +20,13 @@ struct SensorSlots {
   GetSensorLibraryAPIsFn getApis = nullptr;
   SensorLibraryAPITable table = {};
 };
-SensorSlots sensorSlots(const SharedLibrary& library);
+SensorSlots sensorSlots(const tools::SharedLibrary& library);
 
 // GetSensorLibraryAPIs on host tables holding the pattern, zeros and all ones, twice each.
-void recordApiTables(Recorder& recorder, const SharedLibrary& library);
+void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library);
 
 // One GetSensorLibraryAPIs call (twice on the same table) on a 128-byte host table.
-void recordApiTable(Recorder& recorder, const std::string& id, const SharedLibrary& library,
+void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
                     const uint8_t* hostBytes);
 
 void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
@@ -72,7 +73,7 @@ void recordSeedExposure(Recorder& recorder, const std::string& prefix, const Sen
 
 // The fuzz seeds of the imx219 and ov2685 targets: request, result prefill, register map, fill
 // request and host table, in the order the targets read them.
-void recordExposureSeeds(Recorder& recorder, const SharedLibrary& library,
+void recordExposureSeeds(Recorder& recorder, const tools::SharedLibrary& library,
                          const std::string& target);
 
 }  // namespace behaviour

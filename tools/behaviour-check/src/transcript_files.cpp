@@ -1,14 +1,12 @@
 // Writing and reading transcript files.
 #include "transcript_files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "library_drivers.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace behaviour {
 namespace {
@@ -18,30 +16,24 @@ constexpr const char* kInstanceSizeKey = "instance-size";
 
 constexpr const char* kLegend =
     "# One case per block: \"<case> <call> -> <result>\" and what the call wrote; the block's\n"
-    "# further lines begin with two spaces, and \"> \" marks a line the library printed (\">~ \"\n"
-    "# one without a line end). Output records are filled with a5 bytes before each call; a\n"
-    "# 32-bit word that kept them reads \".\". Floats have nine significant digits (exact) or\n"
-    "# read nan:<bits>; tables and arrays are hex words, a run of one value written value*count.\n"
-    "# Arrays of more than 64 words (FFT lengths from 128) are written as their SHA-256 and\n"
-    "# their first 8 words. deflicker_init's allocation line reads {instance-size}: its value\n"
-    "# on each architecture is in architectures.txt.\n";
+    "# further lines begin with two spaces, and \"> \" marks a line the library printed. Output\n"
+    "# records are filled with a5 bytes before each call; a 32-bit word that kept them reads "
+    "\".\".\n"
+    "# Floats have nine significant digits (exact); every NaN reads \"nan\" (its sign differs\n"
+    "# between processors). Tables and arrays are hex words, a run of one value value*count;\n"
+    "# arrays of more than 64 words (FFT lengths from 128) are their SHA-256 and first 8 words.\n"
+    "# deflicker_init's allocation line reads {instance-size}: its value on each architecture\n"
+    "# is in architectures.txt.\n";
+
+// A transcript of a few MB; far more is not a transcript.
+constexpr std::uint64_t kLargestFile = 64u << 20;
 
 std::string readFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream)
-    throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << stream.rdbuf();
-  if (stream.bad()) throw std::runtime_error("cannot read " + path.string());
-  return text.str();
+  return tools::readRegularFile(path.string(), "baseline file", kLargestFile);
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream << text;
-  stream.close();
-  if (!stream)
-    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+  tools::writeFile(path.string(), "transcript file", text);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -59,8 +51,8 @@ std::vector<Case> parseCases(const std::filesystem::path& path, const std::strin
     if (line.empty() || line.starts_with('#')) continue;
     if (line.starts_with("  ")) {
       if (cases.empty()) {
-        throw std::runtime_error(path.string() + ":" + std::to_string(number) +
-                                 ": continuation line before any case");
+        throw tools::BadInput(path.string() + ":" + std::to_string(number) +
+                              ": continuation line before any case");
       }
       cases.back().lines.push_back(line);
       continue;
@@ -80,7 +72,7 @@ std::map<std::string, int64_t> parseInstanceSizes(const std::filesystem::path& p
     std::string architecture;
     int64_t size = 0;
     if (!(fields >> key >> architecture >> size) || key != kInstanceSizeKey) {
-      throw std::runtime_error(path.string() + ": not an instance size: " + line);
+      throw tools::BadInput(path.string() + ": not an instance size: " + line);
     }
     sizes[architecture] = size;
   }
@@ -111,7 +103,7 @@ void writeTranscript(const Transcript& transcript, const std::string& directory)
   const std::filesystem::path dir(directory);
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (error) throw std::runtime_error("cannot create " + directory + ": " + error.message());
+  if (error) throw tools::Failure("cannot create " + directory + ": " + error.message());
   std::map<std::string, int64_t> sizes;
   if (std::filesystem::exists(dir / kArchitecturesFile)) {
     sizes = parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
@@ -126,7 +118,7 @@ void writeTranscript(const Transcript& transcript, const std::string& directory)
 Baseline readBaseline(const std::string& directory) {
   const std::filesystem::path dir(directory);
   if (!std::filesystem::is_directory(dir)) {
-    throw std::runtime_error("no baseline directory " + directory);
+    throw tools::BadInput("baseline " + directory + ": not a directory");
   }
   Baseline baseline;
   for (const LibraryDriver& driver : kLibraryDrivers) {

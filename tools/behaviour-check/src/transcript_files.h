@@ -17,11 +17,11 @@ struct Baseline {
 
 // Writes every library's file and architectures.txt into `directory` (created if missing),
 // keeping the instance sizes that file already records for other architectures. Throws
-// std::runtime_error naming the file that cannot be written.
+// tools::Failure naming the file that cannot be written.
 void writeTranscript(const Transcript& transcript, const std::string& directory);
 
-// Reads a directory written by writeTranscript. Throws std::runtime_error naming a file that
-// is missing or unreadable, or a line that is not in the transcript's form.
+// Reads a directory written by writeTranscript. Throws tools::BadInput naming a file that is
+// missing or unreadable, or a line that is not in the transcript's form.
 Baseline readBaseline(const std::string& directory);
 
 // The text of one library's file.

@@ -44,7 +44,7 @@ void recordLineCounts(Recorder& recorder, FillExposureSettingsFn fill) {
   }
 }
 
-void recordTwoSlotSensor(const SharedLibrary& library, Recorder& recorder,
+void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder,
                          const std::string& target, uint64_t seed) {
   recordApiTables(recorder, library);
   const SensorSlots slots = sensorSlots(library);
@@ -66,15 +66,16 @@ void recordTwoSlotSensor(const SharedLibrary& library, Recorder& recorder,
 
 }  // namespace
 
-void recordImx219(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+void recordImx219(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
   recordTwoSlotSensor(library, recorder, "imx219", 219);
 }
 
-void recordOv2685(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+void recordOv2685(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
   recordTwoSlotSensor(library, recorder, "ov2685", 2685);
 }
 
-void recordLt7911uxc(const SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
+void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,
+                     const DriveSettings&) {
   recordApiTables(recorder, library);
   for (const SeedInput& seed : seedCorpus("lt7911uxc")) {
     uint8_t host[128];
