@@ -1,0 +1,90 @@
+// Transcript files: what is written reads back case for case, the instance sizes of other
+// architectures survive a recording, and a damaged baseline is refused by name.
+#include "transcript_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "library_drivers.h"
+#include "tool_common/exit_status.h"
+
+namespace behaviour {
+namespace {
+
+class TranscriptFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("behaviour-files-" + std::to_string(getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static Transcript sample(int64_t size) {
+    Transcript transcript;
+    for (const LibraryDriver& driver : kLibraryDrivers) {
+      transcript.libraries.push_back(LibraryTranscript{
+          driver.name,
+          {Case{"entries", {"entries found x"}},
+           Case{"a/1", {"a/1 call -> 0", "  table 1*2 3f800000*128", "  > ", "  > \\tline"}}},
+          ""});
+    }
+    transcript.instanceSize = size;
+    return transcript;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(TranscriptFiles, ReadBackCaseForCase) {
+  const Transcript written = sample(1000);
+  writeTranscript(written, dir_.string());
+  const Baseline read = readBaseline(dir_.string());
+  ASSERT_EQ(read.transcript.libraries.size(), written.libraries.size());
+  for (std::size_t i = 0; i < written.libraries.size(); ++i) {
+    const auto& cases = read.transcript.libraries[i].cases;
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[1].id, "a/1");
+    EXPECT_EQ(cases[1].lines, written.libraries[i].cases[1].lines);
+  }
+  EXPECT_EQ(read.instanceSizes.at(runningArchitecture()), 1000);
+}
+
+TEST_F(TranscriptFiles, KeepsTheInstanceSizesOfOtherArchitectures) {
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ / "architectures.txt") << "instance-size elsewhere 77\n";
+  writeTranscript(sample(1000), dir_.string());
+  const Baseline read = readBaseline(dir_.string());
+  EXPECT_EQ(read.instanceSizes.at("elsewhere"), 77);
+  EXPECT_EQ(read.instanceSizes.at(runningArchitecture()), 1000);
+}
+
+TEST_F(TranscriptFiles, RefusesADamagedBaselineByName) {
+  writeTranscript(sample(1000), dir_.string());
+  std::ofstream(dir_ / "architectures.txt") << "instance-size aarch64\n";
+  EXPECT_THROW(readBaseline(dir_.string()), tools::BadInput);
+
+  std::filesystem::remove_all(dir_);
+  writeTranscript(sample(1000), dir_.string());
+  std::filesystem::remove(dir_ / "sensor_ov2685.txt");
+  try {
+    readBaseline(dir_.string());
+    ADD_FAILURE() << "a missing library file was accepted";
+  } catch (const tools::BadInput& error) {
+    EXPECT_NE(std::string(error.what()).find("sensor_ov2685.txt"), std::string::npos);
+  }
+  EXPECT_THROW(readBaseline((dir_ / "nothing").string()), tools::BadInput);
+}
+
+TEST_F(TranscriptFiles, RefusesALineOutsideACase) {
+  writeTranscript(sample(1000), dir_.string());
+  std::ofstream(dir_ / "libdeflicker.txt") << "  stray continuation\n";
+  EXPECT_THROW(readBaseline(dir_.string()), tools::BadInput);
+}
+
+}  // namespace
+}  // namespace behaviour
