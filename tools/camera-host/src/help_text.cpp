@@ -115,8 +115,10 @@ REGISTER MAP FILES (JSON)
   0x0216), imx219 (0x0160, 0x015A, 0x0157, 0x0158), ov2685 (0x380E, 0x3501, 0x350A).
 
 LIBRARY OUTPUT
-  What a library prints on standard output during a call is captured and shown in its own
-  section ("libraryOutput" in JSON); a sweep only counts it.
+  What a library prints on standard output during a call (loading included) is captured and
+  shown in its own section ("libraryOutput" in JSON); a sweep only counts it. A text report
+  prints what is known before each call into a plug-in, so a plug-in that crashes leaves the
+  report up to that call behind.
 
 SEE ALSO
   camera-host map MODULE prints a complete map to start a map of your own from.
