@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
 #include "sensor_imx219.h"
 #include "stdout_capture.h"
-#include "tests/host_fixture.h"
 
 namespace {
 

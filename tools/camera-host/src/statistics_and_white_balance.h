@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imx586.h"
+#include "sensor_imx586.h"
 #include "sensor_plugin.h"
 
 namespace camera_host {

@@ -80,7 +80,8 @@ void traceRegisters(float gain, const ExposureRegisterInfo& info,
 
 }  // namespace
 
-SENSOR_EXPORT int32_t FillExposureSettings(RegSettingList* list, ExposureFillRequest* request) {
+SENSOR_IMX219_EXPORT int32_t FillExposureSettings(RegSettingList* list,
+                                                  ExposureFillRequest* request) {
   // A request without its register map is as unusable as no request: refused silently.
   if (request == nullptr || request->registerInfo == nullptr) return sensor::kFailed;
   const float requestedGain = requestedAnalogGain(request->analogRegisterGain);

@@ -1,9 +1,8 @@
 // Programs the three white-balance gains as 8.8 fixed-point codes into the four gain register
 // pairs at 0x0B8E to 0x0B95; the second gain drives both the first and the last pair.
-#include "imx586.h"
 #include "register_list.h"
 #include "saturate.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ uint32_t gainCode(float gain) {
 
 }  // namespace
 
-SENSOR_EXPORT int32_t FillAutoWhiteBalanceSettings(RegSettingList* list, float firstGain,
-                                                   float secondGain, float thirdGain) {
+SENSOR_IMX586_EXPORT int32_t FillAutoWhiteBalanceSettings(RegSettingList* list, float firstGain,
+                                                          float secondGain, float thirdGain) {
   if (list == nullptr) return sensor::kFailed;
   sensor::GeneratedWrites writes;
   writes.addPair(kFirstPairAddress, gainCode(secondGain));

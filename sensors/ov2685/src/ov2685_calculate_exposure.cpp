@@ -41,7 +41,8 @@ GainSplit splitGain(float gain) {
 
 }  // namespace
 
-SENSOR_EXPORT int32_t CalculateExposure(ExposureResult* result, const ExposureRequest* request) {
+SENSOR_OV2685_EXPORT int32_t CalculateExposure(ExposureResult* result,
+                                               const ExposureRequest* request) {
   if (result == nullptr || request == nullptr) return 0;
   const GainSplit split = splitGain(request->realGain);
   result->analogRealGain = split.sensorGain;

@@ -26,7 +26,8 @@ sensor::GeneratedWrites exposureWrites(const ExposureRegisterInfo& info,
 
 }  // namespace
 
-SENSOR_EXPORT int32_t FillExposureSettings(RegSettingList* list, ExposureFillRequest* request) {
+SENSOR_OV2685_EXPORT int32_t FillExposureSettings(RegSettingList* list,
+                                                  ExposureFillRequest* request) {
   // A request without its register map is as unusable as no request.
   if (list == nullptr || request == nullptr || request->registerInfo == nullptr) {
     return sensor::kFailed;

@@ -32,7 +32,8 @@ GainSplit splitGain(float gain) {
 
 }  // namespace
 
-SENSOR_EXPORT int32_t CalculateExposure(ExposureResult* result, const ExposureRequest* request) {
+SENSOR_IMX219_EXPORT int32_t CalculateExposure(ExposureResult* result,
+                                               const ExposureRequest* request) {
   if (result == nullptr || request == nullptr) return 0;
   const float gain = request->realGain;
   const GainSplit split = splitGain(gain);

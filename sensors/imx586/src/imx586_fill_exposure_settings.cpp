@@ -1,9 +1,8 @@
 // The register-write list of one frame's exposure: frame length, the long-exposure shift and the
 // first exposure's integration time and gains, then optionally the second and third exposures,
 // between the host's pre- and post-settings.
-#include "imx586.h"
 #include "register_list.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace {
 
@@ -68,7 +67,8 @@ void addThirdExposure(sensor::GeneratedWrites& writes, const ExposureFillRequest
 
 }  // namespace
 
-SENSOR_EXPORT int32_t FillExposureSettings(RegSettingList* list, ExposureFillRequest* request) {
+SENSOR_IMX586_EXPORT int32_t FillExposureSettings(RegSettingList* list,
+                                                  ExposureFillRequest* request) {
   if (list == nullptr || request == nullptr || request->registerInfo == nullptr) {
     return sensor::kFailed;
   }

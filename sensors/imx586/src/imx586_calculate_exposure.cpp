@@ -3,9 +3,9 @@
 // gain ceiling that the host may change at any time.
 #include <atomic>
 
-#include "imx586.h"
+#include "imx586_gain_code.h"
 #include "saturate.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace imx586 {
 
@@ -20,37 +20,17 @@ namespace {
 
 static_assert(std::atomic<double>::is_always_lock_free, "the ceiling must not need a lock");
 
-constexpr float kUnityGain = 1.0f;
-constexpr uint32_t kDigitalCodeUnity = 256;
-constexpr uint32_t kDigitalCodeMax = 4095;
-constexpr float kDigitalGainMax = 15.99609375f;  // 4095 / 256
-constexpr float kDigitalFractionSteps = 256.0f;
+using imx586::kUnityGain;
+
 // Gain that makes a shortened second exposure encode as unity digital gain.
 constexpr float kShortenedExposureGain = 0.1f;
 
-struct DigitalGain {
-  uint32_t code;
-  float realGain;
-};
-
-// Code whose real gain 1024 / (1024 - code) is the gain, bounded by the ceiling; a gain below
-// unity gives the unity code 0.
+// Code of the gain bounded by the ceiling; a gain below unity gives the unity code 0.
 uint32_t analogCodeOf(float gain) {
   if (gain < kUnityGain) return 0;
   const double ceiling = imx586::maxAnalogGain.load(std::memory_order_relaxed);
   const double bounded = static_cast<double>(gain) > ceiling ? ceiling : static_cast<double>(gain);
-  return sensor::saturatingCast<uint32_t>(1024.0 - 1024.0 / bounded);
-}
-
-// 4.8 fixed-point code of the quotient, rounded down, within unity and the register's maximum.
-DigitalGain digitalGainOf(float quotient) {
-  if (quotient > kDigitalGainMax) return {kDigitalCodeMax, kDigitalGainMax};
-  if (quotient < kUnityGain) return {kDigitalCodeUnity, kUnityGain};
-  const uint32_t whole = sensor::saturatingCast<uint32_t>(quotient);
-  const float fraction = quotient - static_cast<float>(whole);
-  const uint32_t steps = sensor::saturatingCast<uint32_t>(fraction * kDigitalFractionSteps);
-  return {whole * kDigitalCodeUnity + steps,
-          static_cast<float>(whole) + static_cast<float>(steps) / kDigitalFractionSteps};
+  return imx586::analogCodeOfGain(bounded);
 }
 
 // The result fields of one exposure.
@@ -77,7 +57,7 @@ ExposureFields thirdFields(ExposureResult& r) {
 void splitExposureGain(const ExposureFields& out, float gain, uint32_t sensorMode) {
   *out.analogRegisterGain = analogCodeOf(gain);
   VerifyAnalogGain(out.analogRegisterGain, out.analogRealGain, sensorMode);
-  const DigitalGain digital = digitalGainOf(gain / *out.analogRealGain);
+  const imx586::DigitalGain digital = imx586::digitalGainOfQuotient(gain / *out.analogRealGain);
   *out.digitalRegisterGain = digital.code;
   *out.digitalRealGain = digital.realGain;
 }
@@ -128,11 +108,12 @@ bool hasThirdExposure(const ExposureRequest& request, const AdjustedCounts& coun
 
 }  // namespace
 
-SENSOR_EXPORT void UpdateMaxAnalogGain(double maxAnalogGain) {
+SENSOR_IMX586_EXPORT void UpdateMaxAnalogGain(double maxAnalogGain) {
   imx586::maxAnalogGain.store(maxAnalogGain, std::memory_order_relaxed);
 }
 
-SENSOR_EXPORT int32_t CalculateExposure(ExposureResult* result, const ExposureRequest* request) {
+SENSOR_IMX586_EXPORT int32_t CalculateExposure(ExposureResult* result,
+                                               const ExposureRequest* request) {
   if (result == nullptr || request == nullptr) return 0;
   const uint32_t mode = request->sensorMode;
   const AdjustedCounts counts{GetLineCount(request->lineCount, mode),

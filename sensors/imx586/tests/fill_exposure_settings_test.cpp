@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imx586.h"
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
-#include "tests/host_fixture.h"
+#include "sensor_imx586.h"
 
 namespace {
 

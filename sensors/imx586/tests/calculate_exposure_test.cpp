@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "imx586.h"
+#include "sensor_imx586.h"
 
 namespace {
 

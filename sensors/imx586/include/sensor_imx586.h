@@ -17,7 +17,8 @@ extern "C" {
 #define IMX586_RECORD_ASSERT(cond, text) _Static_assert(cond, text)
 #endif
 
-#define IMX586_API __attribute__((visibility("default")))
+/* Marks the plug-in's exports: the only symbols its library makes visible. */
+#define SENSOR_IMX586_EXPORT __attribute__((visibility("default")))
 
 /* Number of values in the arrays that StatsParse fills. */
 #define IMX586_HISTOGRAM_BINS 128
@@ -65,30 +66,32 @@ IMX586_RECORD_ASSERT(offsetof(ParsedStats, tableBlock) == 96, "ParsedStats layou
 IMX586_RECORD_ASSERT(sizeof(ParsedStats) == 192, "ParsedStats size");
 
 /* Fills the host's table: header words and the five slots of this plug-in. */
-IMX586_API void GetSensorLibraryAPIs(SensorLibraryAPITable* table);
+SENSOR_IMX586_EXPORT void GetSensorLibraryAPIs(SensorLibraryAPITable* table);
 
 /* Requested gains and line counts of up to three exposures to register codes. 1 done, 0 null. */
-IMX586_API int32_t CalculateExposure(ExposureResult* result, const ExposureRequest* request);
+SENSOR_IMX586_EXPORT int32_t CalculateExposure(ExposureResult* result,
+                                               const ExposureRequest* request);
 
 /* Register-write list of one frame's exposure: 1 done, 0 null or a list of 50+ entries. */
-IMX586_API int32_t FillExposureSettings(RegSettingList* list, ExposureFillRequest* request);
+SENSOR_IMX586_EXPORT int32_t FillExposureSettings(RegSettingList* list,
+                                                  ExposureFillRequest* request);
 
 /* Eight-entry register list programming the white-balance gains. 1 done, 0 null list. */
-IMX586_API int32_t FillAutoWhiteBalanceSettings(RegSettingList* list, float firstGain,
-                                                float secondGain, float thirdGain);
+SENSOR_IMX586_EXPORT int32_t FillAutoWhiteBalanceSettings(RegSettingList* list, float firstGain,
+                                                          float secondGain, float thirdGain);
 
 /* Unpacks a 720-byte statistics block into the host's histogram and table arrays. */
-IMX586_API void StatsParse(const uint8_t* statsData, ParsedStats* parsedStats);
+SENSOR_IMX586_EXPORT void StatsParse(const uint8_t* statsData, ParsedStats* parsedStats);
 
 /* Replaces the process-wide ceiling of the gain that analog codes are computed from. */
-IMX586_API void UpdateMaxAnalogGain(double maxAnalogGain);
+SENSOR_IMX586_EXPORT void UpdateMaxAnalogGain(double maxAnalogGain);
 
 /* Applies the sensor mode's parity rule to a line count. */
-IMX586_API uint32_t GetLineCount(uint32_t lineCount, uint32_t sensorMode);
+SENSOR_IMX586_EXPORT uint32_t GetLineCount(uint32_t lineCount, uint32_t sensorMode);
 
 /* Applies the mode's limits to an analog gain code and writes the gain that the code gives. */
-IMX586_API void VerifyAnalogGain(uint32_t* analogRegisterGain, float* analogRealGain,
-                                 uint32_t sensorMode);
+SENSOR_IMX586_EXPORT void VerifyAnalogGain(uint32_t* analogRegisterGain, float* analogRealGain,
+                                           uint32_t sensorMode);
 
 #undef IMX586_RECORD_ASSERT
 

@@ -1,8 +1,7 @@
 // Unpacks the sensor's statistics block into the host's record: a 128-bin histogram whose top
 // bins are folded into bin 119, and a 16-value table, each with the header values the host
 // expects.
-#include "imx586.h"
-#include "sensor_export.h"
+#include "sensor_imx586.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ void writeHeader(StatsBlock& block, uint32_t entryCount, uint32_t blockKind) {
 
 }  // namespace
 
-SENSOR_EXPORT void StatsParse(const uint8_t* statsData, ParsedStats* parsedStats) {
+SENSOR_IMX586_EXPORT void StatsParse(const uint8_t* statsData, ParsedStats* parsedStats) {
   StatsBlock& histogram = parsedStats->histogramBlock;
   histogram.bufferCount = 1;
   copyGroups(histogram.buffers[0], statsData, 0, IMX586_HISTOGRAM_BINS);
