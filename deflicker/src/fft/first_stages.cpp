@@ -3,7 +3,7 @@
 // butterfly between whole rows with one twiddle per row, without shuffles inside a vector; the
 // results are transposed back. Each butterfly is the shared expression with the table's own
 // twiddle values; the input's imaginary parts enter as +0.0, the value clearing gives.
-#include "fft_first_stages.h"
+#include "first_stages.h"
 
 #include <stddef.h>
 

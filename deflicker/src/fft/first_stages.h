@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "fft_butterfly.h"
+#include "butterfly.h"
 
 namespace deflicker {
 

@@ -8,12 +8,12 @@
 //   registers, and all stages narrower than a block can finish on one block before the next;
 // - each butterfly is the same expression on the same operands with the same twiddle value
 //   from the caller's table, copied unchanged (no fused multiply-add, no reassociation).
-#include "fft_stages.h"
+#include "stages.h"
 
 #include <stddef.h>
 
-#include "fft_butterfly.h"
-#include "fft_first_stages.h"
+#include "butterfly.h"
+#include "first_stages.h"
 
 namespace deflicker {
 namespace {

@@ -13,7 +13,7 @@
 // entries are checked before the pair is moved; at the first entry that differs, the pairs
 // already moved are moved back (the reordering is its own inverse) and the caller falls back to
 // the exchanges.
-#include "fft_reorder.h"
+#include "reorder.h"
 
 #include <string.h>
 

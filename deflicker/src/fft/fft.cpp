@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "deflicker.h"
-#include "fft_reorder.h"
-#include "fft_stages.h"
+#include "reorder.h"
+#include "stages.h"
 
 namespace {
 
