@@ -35,8 +35,8 @@ float binSpacing(uint32_t n) {
 }
 
 float peakPhase(const WindowBuffers& w, uint32_t n) {
-  const uint32_t bin = deflicker::strongestBin(w.real.data(), w.imag.data(), n);
-  benchmark::DoNotOptimize(deflicker::classifyFlicker(bin, binSpacing(n)));
+  const uint32_t bin = deflicker::strongest_bin(w.real.data(), w.imag.data(), n);
+  benchmark::DoNotOptimize(deflicker::classify_flicker(bin, binSpacing(n)));
   return atan2f(w.imag[bin], w.real[bin]);
 }
 

@@ -22,7 +22,7 @@ struct ResultSnapshot {
   uint32_t no_result;
 };
 
-ResultSnapshot takeSnapshot(DeflickerContext* ctx) {
+ResultSnapshot take_snapshot(DeflickerContext* ctx) {
   const uint32_t count = ctx->config.result_param_count;
   ResultSnapshot snapshot = {};
   pthread_mutex_lock(&ctx->mutex);
@@ -35,7 +35,7 @@ ResultSnapshot takeSnapshot(DeflickerContext* ctx) {
   return snapshot;
 }
 
-bool signalOwnedByCaller(DeflickerContext* ctx) {
+bool signal_owned_by_caller(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   const bool owned = ctx->accumulating == 1;
   pthread_mutex_unlock(&ctx->mutex);
@@ -43,7 +43,7 @@ bool signalOwnedByCaller(DeflickerContext* ctx) {
 }
 
 // Gives the signal to the worker and wakes it; the frame itself is not accumulated.
-void handOverWindow(DeflickerContext* ctx) {
+void hand_over_window(DeflickerContext* ctx) {
   ctx->frame_count = 0;
   ctx->frames_stitched = 0;
   pthread_mutex_lock(&ctx->mutex);
@@ -55,19 +55,19 @@ void handOverWindow(DeflickerContext* ctx) {
 
 // A window holds M - 1 frames, M = max(min_frames, require_frames); the frame after them hands
 // it over. Frames arriving while the worker owns the signal are skipped.
-void gateFrame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
+void gate_frame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
   const uint32_t minFrames = ctx->config.min_frames;
   const uint32_t windowFrames = minFrames > ctx->require_frames ? minFrames : ctx->require_frames;
   if (ctx->frame_count + 1 >= windowFrames) {
-    handOverWindow(ctx);
+    hand_over_window(ctx);
     return;
   }
-  if (signalOwnedByCaller(ctx)) deflicker::accumulate_frame(ctx, stats);
+  if (signal_owned_by_caller(ctx)) deflicker::accumulate_frame(ctx, stats);
 }
 
-void writeGainTable(const DeflickerContext* ctx, const DeflickerFrameStats* stats,
-                    uint32_t target_frame_id, const ResultSnapshot& snapshot,
-                    DeflickerGainTable* out) {
+void write_gain_table(const DeflickerContext* ctx, const DeflickerFrameStats* stats,
+                      uint32_t target_frame_id, const ResultSnapshot& snapshot,
+                      DeflickerGainTable* out) {
   out->header[0] = 1;
   out->header[1] = 1;
   if (snapshot.no_result) {
@@ -90,9 +90,9 @@ int32_t deflicker_process(DeflickerContext* ctx, const DeflickerFrameStats* stat
            DEFLICKER_ROW_NUM_MAX);
     return -1;
   }
-  if (ctx->plan_pending && !deflicker::makeTimingPlan(ctx, stats->region_height)) return -1;
-  const ResultSnapshot snapshot = takeSnapshot(ctx);
-  gateFrame(ctx, stats);
-  writeGainTable(ctx, stats, target_frame_id, snapshot, out);
+  if (ctx->plan_pending && !deflicker::make_timing_plan(ctx, stats->region_height)) return -1;
+  const ResultSnapshot snapshot = take_snapshot(ctx);
+  gate_frame(ctx, stats);
+  write_gain_table(ctx, stats, target_frame_id, snapshot, out);
   return 0;
 }

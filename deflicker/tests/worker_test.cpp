@@ -50,9 +50,9 @@ const BinCase kBinCases[] = {
 
 TEST(StrongestBin, SearchesBinsOneToHalfMinusTwo) {
   for (const BinCase& c : kBinCases) {
-    EXPECT_EQ(
-        deflicker::strongestBin(c.real.data(), c.imag.data(), static_cast<uint32_t>(c.real.size())),
-        c.bin)
+    EXPECT_EQ(deflicker::strongest_bin(c.real.data(), c.imag.data(),
+                                       static_cast<uint32_t>(c.real.size())),
+              c.bin)
         << c.name;
   }
 }
@@ -65,7 +65,7 @@ TEST(ClassifyFlicker, SnapsToTheNearestReferenceKeepingTheEarlierOnTies) {
   } cases[] = {{110, 100, 50}, {150, 120, 60}, {170, 180, 90},  {30, 100, 50},
                {400, 180, 90}, {0, 100, 50},   {70000, 100, 50}};
   for (const auto& c : cases) {
-    const deflicker::FlickerReference ref = deflicker::classifyFlicker(10, c.bin_hz / 10.0f);
+    const deflicker::FlickerReference ref = deflicker::classify_flicker(10, c.bin_hz / 10.0f);
     EXPECT_EQ(ref.reference_hz, c.reference_hz) << c.bin_hz;
     EXPECT_EQ(ref.stored_hz, c.stored_hz) << c.bin_hz;
   }
