@@ -9,10 +9,12 @@
 
 #include "context.h"
 #include "gain_table.h"
+#include "instance_probe.h"
 #include "test_support.h"
 
 namespace {
 
+using deflicker_probe::Result;
 using deflicker_test::Frame;
 using deflicker_test::makeConfig;
 
@@ -49,11 +51,8 @@ class PerFramePath : public ::testing::Test {
   }
 
   // What the worker does at the end of a window that found a result.
-  void publish(float mains_hz, float phase, uint64_t ref_timestamp_us) {
-    ctx_->mains_hz = mains_hz;
-    ctx_->result_params[1] = phase;
-    ctx_->ref_timestamp_us = ref_timestamp_us;
-    ctx_->no_result = 0;
+  void publish(const Result& result) {
+    deflicker_probe::publishResult(ctx_, result);
     ctx_->accumulating = 1;
     ctx_->window_pending = 0;
   }
@@ -90,7 +89,7 @@ TEST_F(PerFramePath, WindowOfFiveHoldsFourFramesAndWaitsForThePublication) {
   EXPECT_TRUE(deflicker_test::allOnes(table_));
 
   std::memset(ctx_->signal, 0, sizeof ctx_->signal);
-  publish(50.0f, 0.25f, 1000000);
+  publish({50.0f, 0.25f, 1000000});
   ASSERT_EQ(process(12), 0);
   EXPECT_EQ(ctx_->frame_count, 1u);
   EXPECT_EQ(ctx_->signal[0], 13.0f);
@@ -107,7 +106,7 @@ TEST_F(PerFramePath, WindowOfOneHandsOverEveryFrame) {
     EXPECT_EQ(ctx_->window_pending, 1);
     EXPECT_EQ(ctx_->frame_count, 0u);
     EXPECT_EQ(ctx_->signal[0], 0.0f);
-    publish(50.0f, 0.0f, 0);
+    publish({50.0f, 0.0f, 0});
   }
 }
 
@@ -144,7 +143,7 @@ TEST_F(PerFramePath, PublishedResultReachesTheTableForTheTargetFrame) {
   config.gain_offset = 0.9f;
   create(config);
   ASSERT_EQ(process(0), 0);
-  publish(60.0f, -0.7f, 900000);
+  publish({60.0f, -0.7f, 900000});
 
   const uint32_t frameIds[] = {40, 0xFFFFFFF0u};
   for (uint32_t frameId : frameIds) {
@@ -180,7 +179,7 @@ TEST_F(PerFramePath, ResultParamCountBoundsTheCopy) {
     TearDown();
     create(config);
     ASSERT_EQ(process(0), 0);
-    publish(50.0f, 1.5f, 1000000);
+    publish({50.0f, 1.5f, 1000000});
     ASSERT_EQ(process(1), 0);
     std::array<float, 128> expected;
     deflicker::build_gain_table(&config.scale_b, 1000000 + deflicker_test::kFramePeriodUs, 1000000,
