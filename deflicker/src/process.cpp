@@ -8,20 +8,16 @@
 #include "accumulate.h"
 #include "context.h"
 #include "gain_table.h"
+#include "result_snapshot.h"
 #include "timing_plan.h"
 
 namespace {
 
-constexpr uint32_t kSnapshotParams = 4;
+using deflicker::kSnapshotParams;
+using deflicker::ResultSnapshot;
 
-// One publication of the worker, read in one critical section so a frame never mixes two.
-struct ResultSnapshot {
-  float mains_hz;
-  float result_params[kSnapshotParams];
-  uint64_t ref_timestamp_us;
-  uint32_t no_result;
-};
-
+// Copies the latest publication under the lock: the leading result_param_count entries of
+// result_params, but never more than the snapshot holds.
 ResultSnapshot take_snapshot(DeflickerContext* ctx) {
   const uint32_t count = ctx->config.result_param_count;
   ResultSnapshot snapshot = {};
@@ -74,11 +70,7 @@ void write_gain_table(const DeflickerContext* ctx, const DeflickerFrameStats* st
     for (float& gain : out->gain) gain = 1.0f;
     return;
   }
-  const DeflickerConfig& config = ctx->config;
-  deflicker::build_gain_table(&config.scale_b, stats->timestamp_us, snapshot.ref_timestamp_us,
-                              stats->exposure_us, target_frame_id - stats->frame_id, out->gain,
-                              config.line_time_us, snapshot.result_params[1], snapshot.mains_hz,
-                              config.frame_rate, config.band_amplitude, config.gain_offset);
+  deflicker::build_gain_table(ctx->config, snapshot, *stats, target_frame_id, out->gain);
 }
 
 }  // namespace
