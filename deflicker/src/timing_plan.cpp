@@ -1,5 +1,5 @@
-// The timing plan: turns the configuration and the first frame's region height into the
-// sampling interval, the FFT length and the frames per window. The operation order and the
+// The timing plan: turns the configuration and a frame's region height into the sampling
+// interval, the FFT length and the frames per window. The operation order and the
 // single-precision roundings decide the results at the edges, so they are kept as they are.
 #include "timing_plan.h"
 
@@ -112,6 +112,8 @@ bool plan_fits(const TimingPlan& plan) {
   return plan.fft_N <= kSignalCapacity && windowSamples <= kSignalCapacitySamples;
 }
 
+// require_frames is stored on every attempt, before the limit check and outside the lock, so a
+// failed attempt leaves its value behind; only the commit, under mutex, completes the plan.
 bool make_timing_plan(DeflickerContext* ctx, uint32_t region_height) {
   const TimingPlan plan = plan_timing(ctx->config, region_height);
   ctx->require_frames = plan.require_frames;

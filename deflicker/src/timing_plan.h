@@ -1,5 +1,6 @@
 // The one-time timing plan of an instance: sampling interval of the row signal, FFT length and
-// frames per detection window, made from the configuration and the first frame's statistics.
+// frames per detection window, made from the configuration and a frame's region height (the
+// first frame's, or that of the first later frame whose plan fits).
 #pragma once
 
 #include <stdint.h>
@@ -35,8 +36,8 @@ TimingPlan plan_timing(const DeflickerConfig& config, uint32_t region_height);
 // Whether a window of the plan fits into the signal buffers.
 bool plan_fits(const TimingPlan& plan);
 
-// Plans with this frame's region height and commits the plan; prints the limit message and
-// returns false (plan still pending) when it does not fit.
+// Plans with this frame's region height, stores require_frames and commits the plan; prints the
+// limit message and returns false (plan still pending) when it does not fit.
 bool make_timing_plan(DeflickerContext* ctx, uint32_t region_height);
 
 }  // namespace deflicker
