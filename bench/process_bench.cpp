@@ -12,8 +12,6 @@
 // - pending: the worker owns the signal (accumulating cleared as by a hand-over, with no
 //   detection actually running), so the frame is only gated and gets its table.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +21,7 @@
 
 #include "deflicker.h"
 #include "instance_probe.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -81,18 +80,12 @@ DeflickerConfig benchConfig() {
   return config;
 }
 
-// Runs `action` with standard output sent to /dev/null (the allocation line of deflicker_init).
+// Runs `action` with its standard output (the allocation line of deflicker_init) kept out of
+// the benchmark report.
 template <typename Action>
 void withoutOutput(Action action) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
+  tools::StdoutCapture discarded;
   action();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(null);
-  close(saved);
 }
 
 // An instance past its timing plan and its first detection, with the worker asleep.

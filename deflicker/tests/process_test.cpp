@@ -127,7 +127,7 @@ TEST_F(PerFramePath, FailedPlanLeavesEverythingButRequiredFramesAndIsRetried) {
   std::memset(&table_, 0x5a, sizeof table_);
   const DeflickerGainTable untouched = table_;
   {
-    deflicker_test::StdoutCapture out;
+    tools::StdoutCapture out;
     EXPECT_EQ(process(0, 1), -1);  // 0.01 ms rows: 3333 samples x 20 frames
     EXPECT_EQ(out.text(), "(num_data_between_sof * require_frames) > DEFLICKER_SIGNAL_NUM_MAX\n");
   }

@@ -21,7 +21,7 @@ namespace {
 using deflicker_probe::Published;
 using deflicker_test::Banding;
 using deflicker_test::Frame;
-using deflicker_test::StdoutCapture;
+using tools::StdoutCapture;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
