@@ -23,6 +23,8 @@ TEST(StdoutCapture, CollectsTheLinesOfOneCallAndItsResult) {
   EXPECT_EQ(lines, (Lines{"kept", "first 1", "second", "no line end"}));
   captureStdout(lines, [] {});
   EXPECT_EQ(lines.size(), 4u);
+  EXPECT_EQ(printedBy([] { std::printf("a\nno line end"); }), "a\nno line end");
+  EXPECT_EQ(printedBy([] {}), "");
 }
 
 TEST(StdoutCapture, HandsOutCompleteLinesAndKeepsAPartOneForLater) {

@@ -7,8 +7,10 @@
 // starts (what the tool printed before reaches its reader, and survives a crash in the call),
 // before every read and when it ends; the destructor puts file descriptor 1 back.
 //
-// Two ways to use it:
+// Three ways to use it:
 // - around one call:   captureStdout(lines, [&] { return table.CalculateExposure(...); });
+// - for the exact bytes of one call (a test of a library's messages):
+//                      const std::string printed = printedBy([&] { CalculateExposure(...); });
 // - for a whole run, with a library whose worker thread prints at any time: create one capture
 //   before loading the library, write the tool's own report to original(), and after each
 //   frame take newLines() and show or parse them.
@@ -69,6 +71,14 @@ auto captureStdout(std::vector<std::string>& lines, Call&& call) {
     for (std::string& line : capture.remainingLines()) lines.push_back(std::move(line));
     return result;
   }
+}
+
+// Runs `call` under a capture and returns every byte it printed, line ends and all.
+template <class Call>
+std::string printedBy(Call&& call) {
+  StdoutCapture capture;
+  call();
+  return capture.text();
 }
 
 }  // namespace tools
