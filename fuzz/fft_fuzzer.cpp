@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "deflicker.h"
+#include "fft_input.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
 namespace {
 
-constexpr uint32_t kLargestLog2 = 16;  // 65536 points: the library's largest FFT
 constexpr double kPi = 3.14159265358979323846;
 // Inputs up to this magnitude cannot overflow a float in any butterfly of 65536 points.
 constexpr float kLargestCheckedInput = 1e30f;
@@ -94,16 +94,6 @@ void checkSpectrum(const std::vector<float>& x, const float* real, const float* 
     checkBin(x, real, imag, input.take<uint16_t>() % n, tolerance);
 }
 
-// The signal: the input's floats, repeated to the length when the input is shorter.
-std::vector<float> takeSignal(FuzzInput& input, uint32_t n) {
-  std::vector<float> values(
-      input.remaining() / sizeof(float) < n ? input.remaining() / sizeof(float) : n);
-  for (float& v : values) v = input.take<float>();
-  std::vector<float> signal(n, 0.0f);
-  for (uint32_t i = 0; i < n && !values.empty(); ++i) signal[i] = values[i % values.size()];
-  return signal;
-}
-
 void checkEmptyLength(uint32_t n) {
   // Lengths 0 and 1 have no twiddle factors; length 0 transforms and clears nothing.
   float* twiddle = exactBlock<float>(1);
@@ -123,16 +113,16 @@ void checkEmptyLength(uint32_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  const uint32_t selector = input.take<uint8_t>() % (kLargestLog2 + 2);
-  const uint32_t log2n = selector <= kLargestLog2 ? selector : 0;
-  const uint32_t n = selector <= kLargestLog2 ? 1u << log2n : 0u;
+  const fuzz::FftLength length = fuzz::takeFftLength(input);
+  const uint32_t log2n = length.log2n;
+  const uint32_t n = length.n;
   if (n < 2) checkEmptyLength(n);
 
   uint32_t* table = exactBlock<uint32_t>(n);
   float* twiddle = exactBlock<float>(n);
   float* real = exactBlock<float>(n);
   float* imag = exactBlock<float>(n);
-  const std::vector<float> signal = takeSignal(input, n);
+  const std::vector<float> signal = fuzz::takeSignal(input, n);
   if (n != 0) std::memcpy(real, signal.data(), n * sizeof(float));
   // Whatever the imaginary array holds before the call has no effect.
   for (uint32_t i = 0; i < n; ++i) imag[i] = std::nanf("");
