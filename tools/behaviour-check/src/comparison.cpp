@@ -43,6 +43,8 @@ LibraryComparison compareLibrary(const LibraryTranscript& expected,
   for (const Case& c : expected.cases) {
     expectedIds.insert(c.id);
     const auto found = actualCases.find(c.id);
+    // A recording that failed lacks the cases after its failure: the failure says it all.
+    if (found == actualCases.end() && !comparison.failure.empty()) continue;
     const auto difference = compareCase(c, found == actualCases.end() ? nullptr : found->second);
     if (difference) comparison.differences.push_back(*difference);
   }

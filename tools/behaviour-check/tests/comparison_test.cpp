@@ -48,11 +48,14 @@ TEST(CompareTranscripts, NamesEachDifferingCaseWithItsFirstDifferingLine) {
   EXPECT_EQ(d[3].expected, "(no such case)");
 }
 
-TEST(CompareTranscripts, AFailedRecordingIsNotSame) {
+TEST(CompareTranscripts, AFailedRecordingIsNotSameAndNamesOnlyWhatItRecorded) {
   const auto result =
-      compareTranscripts(transcriptOf({caseOf("a")}), transcriptOf({caseOf("a")}, "crashed"));
+      compareTranscripts(transcriptOf({caseOf("a"), caseOf("b", {"x"}), caseOf("c")}),
+                         transcriptOf({caseOf("a"), caseOf("b", {"y"})}, "worker hung"));
   EXPECT_FALSE(result[0].same());
-  EXPECT_EQ(result[0].failure, "crashed");
+  EXPECT_EQ(result[0].failure, "worker hung");
+  ASSERT_EQ(result[0].differences.size(), 1u);  // not the missing case c
+  EXPECT_EQ(result[0].differences[0].caseId, "b");
 }
 
 TEST(CompareInstanceSizes, AgainstTheValueOfTheArchitecture) {
