@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!flicker::parseOptions(argc, argv, &options, &error)) {
     std::fprintf(stderr, "flicker-sim: %s (see --help)\n", error.c_str());
-    return 1;
+    return 2;
   }
   if (options.help) {
     flicker::printUsage(stdout);
@@ -26,11 +26,8 @@ int main(int argc, char** argv) {
   auto library = flicker::DeflickerLibrary::open(options.library_path, &error);
   if (!library) {
     std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
-  if (options.matrix) {
-    return flicker::runMatrix(options.scenario, options.axes, options.matrix_output, *library,
-                              capture);
-  }
+  if (options.matrix) return flicker::runMatrix(options, *library, capture);
   return flicker::runSingle(options, *library, capture);
 }

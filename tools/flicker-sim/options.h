@@ -1,10 +1,12 @@
-// Command line of flicker-sim.
+// Command line of flicker-sim. Every value is checked as it is read (a number that is finite and
+// within its range), and the options together are checked against the mode and each other; a
+// refusal names the option and the rule.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "matrix.h"
+#include "matrix_axes.h"
 #include "simulation.h"
 
 namespace flicker {
@@ -13,18 +15,18 @@ struct Options {
   Scenario scenario;
   std::string library_path;
   bool help = false;
-  // Single run.
+  bool json = false;
   std::string out_dir = "flicker-sim-out";
   bool images = true;
   bool echo_library = true;
   // Matrix mode.
   bool matrix = false;
   MatrixAxes axes;
-  MatrixOutput matrix_output;
+  std::string matrix_csv;  // empty: no CSV
 };
 
 // Fills *options from the arguments (defaults for everything not given); false with *error on
-// an unknown option or a malformed value.
+// an unknown option, a value that breaks its rule, or options that do not fit together.
 bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error);
 
 void printUsage(FILE* out);

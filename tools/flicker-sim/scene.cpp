@@ -1,10 +1,17 @@
 // Built-in test scene and PNG scenes.
 #include "scene.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace flicker {
 
@@ -58,11 +65,31 @@ float boxAverage(const std::vector<uint8_t>& grey, int sourceWidth, int x0, int 
   return static_cast<float>(sum / (static_cast<double>(x1 - x0) * (y1 - y0) * 255.0));
 }
 
+// Opens a regular file for reading; a FIFO or a device is refused rather than waited on.
+FILE* openRegularFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot read PNG " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = "cannot read PNG " + path + ": not a regular file";
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 bool readGreyPng(const std::string& path, std::vector<uint8_t>* grey, int* width, int* height,
                  std::string* error) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFile(path, error), std::fclose);
+  if (!file) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_stdio(&image, file.get())) {
     *error = "cannot read PNG " + path + ": " + image.message;
     return false;
   }

@@ -38,17 +38,22 @@ struct Scenario {
   TimestampConvention convention = kDefaultTimestampConvention;
   LibrarySettings library;
   std::string scene_png;                // empty: the built-in scene
-  uint32_t frames = 60;                 // frames to run (the cap, when measured_frames is set)
-  uint32_t measured_frames = 0;         // nonzero: stop once this many frames had a library table
-  std::optional<uint32_t> image_frame;  // frame kept for the images
+  uint32_t frames = 400;                // most frames to run
+  uint32_t measured_frames = 30;        // frames measured after the first result; then the run ends
+  bool keep_snapshot = true;            // keep a frame for the images
+  std::optional<uint32_t> image_frame;  // that frame (the run goes on to it); default: the last
   bool wait_for_worker = true;
 };
 
 // The sensor timing of a scenario (line time from the readout share unless given).
 SensorTiming scenarioTiming(const Scenario& scenario);
 
-// Empty when the scenario is physically and technically possible, else the reason.
+// Empty when the scenario is physically and technically possible, else the reason, naming the
+// option to change.
 std::string checkScenario(const Scenario& scenario);
+
+// "50 Hz mains, 30 fps, exposure 4000 us, readout 0.60": the condition a run simulates.
+std::string conditionLabel(const Scenario& scenario);
 
 enum class TableSource { Ones, Library, Refused };
 

@@ -1,5 +1,6 @@
 // One scenario from the command line: prints the setup and the configuration handed to the
-// library, runs the frames, prints the figures and writes the images and the per-frame CSV.
+// library, runs the frames, prints the figures (or one JSON object) and writes the pictures and
+// the per-frame CSV.
 #pragma once
 
 #include "deflicker_library.h"
@@ -8,8 +9,8 @@
 
 namespace flicker {
 
-// Returns the process exit status: 0, 1 for a scenario that cannot run or unwritable output,
-// 3 when deflicker_init fails.
+// Returns the process exit status: 0; 1 when deflicker_init fails or an output file cannot be
+// written; 2 for a scene that cannot be read.
 int runSingle(const Options& options, DeflickerLibrary& library, StdoutCapture& capture);
 
 }  // namespace flicker
