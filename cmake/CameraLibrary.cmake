@@ -1,9 +1,12 @@
-# add_camera_library(<name> SOURCES ... EXPORTS ... [LINK ...] [OUTPUT_NAME ...])
+# add_camera_library(<name> SOURCES ... EXPORTS ... [LINK ...] [OUTPUT_NAME ...]
+#                    [PUBLIC_HEADER_DIRS ...])
 #
 # Builds one deliverable shared library the way a guest in a foreign process must be built:
 # hidden visibility, no exceptions, no RTTI, no C++ runtime (linked by the C driver), and a
 # version script that exports exactly the listed C symbols. It also registers a test that reads
 # the built library's dynamic section and symbol table back and compares them with EXPORTS.
+# PUBLIC_HEADER_DIRS hold the headers whose types make the library's ABI; by default the
+# include/ folder beside the calling CMakeLists.txt.
 
 include(GNUInstallDirs)
 
@@ -13,24 +16,11 @@ set(CAMERA_LIBRARY_VERSION ${PROJECT_VERSION})
 set(CAMERA_SENSOR_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/camera-sensors)
 set(CAMERA_LIBRARY_SOVERSION ${PROJECT_VERSION_MAJOR})
 
-# The directories holding a library's public headers: what its ABI is made of.
-function(camera_public_header_dirs name out)
-  if(name STREQUAL "deflicker")
-    set(dirs ${PROJECT_SOURCE_DIR}/deflicker/include)
-  else()
-    string(REGEX REPLACE "^sensor_" "" sensor ${name})
-    set(dirs ${PROJECT_SOURCE_DIR}/sensors/common)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/sensors/${sensor}/include)
-      list(APPEND dirs ${PROJECT_SOURCE_DIR}/sensors/${sensor}/include)
-    elseif(EXISTS ${PROJECT_SOURCE_DIR}/sensors/${sensor}/${sensor}.h)
-      list(APPEND dirs ${PROJECT_SOURCE_DIR}/sensors/${sensor})
-    endif()
-  endif()
-  set(${out} ${dirs} PARENT_SCOPE)
-endfunction()
-
 function(add_camera_library name)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;EXPORTS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;EXPORTS;LINK;PUBLIC_HEADER_DIRS" ${ARGN})
+  if(NOT ARG_PUBLIC_HEADER_DIRS)
+    set(ARG_PUBLIC_HEADER_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
@@ -78,12 +68,11 @@ function(add_camera_library name)
     # Record layouts, exports and signatures against the committed baseline of the target build.
     # Only types of the public headers count: the instance records behind opaque pointers are
     # the library's own business.
-    camera_public_header_dirs(${name} header_dirs)
     set(header_args "")
-    foreach(dir IN LISTS header_dirs)
+    foreach(dir IN LISTS ARG_PUBLIC_HEADER_DIRS)
       list(APPEND header_args --hd2 ${dir})
     endforeach()
-    list(JOIN header_dirs "\n" header_lines)
+    list(JOIN ARG_PUBLIC_HEADER_DIRS "\n" header_lines)
     file(WRITE ${CMAKE_BINARY_DIR}/abi/lib${name}.headers "${header_lines}\n")
     set(baseline ${PROJECT_SOURCE_DIR}/abi/lib${name}.abi)
     if(CMAKE_CROSSCOMPILING AND CAMERA_ABIDIFF AND EXISTS ${baseline})
@@ -93,6 +82,28 @@ function(add_camera_library name)
       set_tests_properties(${name}.abi PROPERTIES LABELS "abi")
     endif()
   endif()
+endfunction()
+
+# add_sensor_plugin(<sensor> SOURCES ... EXPORTS ... [LINK ...])
+#
+# The camera-host plug-in sensor_<sensor> from the one plug-in layout: sources under src/, the
+# public header include/sensor_<sensor>.h, which builds on the host records of sensors/common.
+# The plug-in's internals come from sensor_common. sensor_<sensor>_headers carries the public
+# headers alone, for host code that loads the plug-in by file name instead of linking it.
+function(add_sensor_plugin sensor)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS;LINK" ${ARGN})
+  set(headers sensor_${sensor}_headers)
+  add_library(${headers} INTERFACE)
+  target_include_directories(${headers} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${headers} INTERFACE sensor_records)
+  get_target_property(record_dirs sensor_records INTERFACE_INCLUDE_DIRECTORIES)
+
+  add_camera_library(sensor_${sensor}
+    SOURCES ${ARG_SOURCES}
+    EXPORTS ${ARG_EXPORTS}
+    LINK sensor_common ${ARG_LINK}
+    PUBLIC_HEADER_DIRS ${record_dirs} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(sensor_${sensor} PUBLIC ${headers})
 endfunction()
 
 find_program(CAMERA_ABIDIFF abidiff)

@@ -10,7 +10,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "host_records.h"
-#include "imx586.h"
+#include "sensor_imx586.h"
 
 namespace {
 

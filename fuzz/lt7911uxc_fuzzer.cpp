@@ -2,8 +2,7 @@
 // host left in it, with the header words and two null exposure slots, and touches nothing else.
 #include "fuzz_input.h"
 #include "host_records.h"
-
-extern "C" void GetSensorLibraryAPIs(SensorLibraryAPITable* table);
+#include "sensor_lt7911uxc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds a small pipeline against it twice: through
-# the CMake package and through pkg-config. Both programs must run and report success.
-# Usage: test-consumer.sh <build-dir> <consumer-source> <work-dir> <libdir>
+# the CMake package and through pkg-config; then a small camera host in C against the installed
+# sensor headers, which loads every installed plug-in. All programs must run and report success.
+# Usage: test-consumer.sh <build-dir> <consumer-source> <work-dir> <libdir> <sensor>...
 set -euo pipefail
 build=$1 source=$2 work=$3 libdir=$4
+shift 4
 rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -18,3 +20,7 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 cc -o "$work/consumer-pc" "$source/consumer.c" $(pkg-config --cflags --libs deflicker) \
   -Wl,-rpath,"$(pkg-config --variable=libdir deflicker)"
 "$work/consumer-pc"
+
+echo "--- sensor plug-ins and their headers"
+cc -Wall -Werror -o "$work/sensor-host" "$source/sensor_host.c" -I"$prefix/include" -ldl
+"$work/sensor-host" "$prefix/$libdir/camera-sensors" "$@"

@@ -16,7 +16,9 @@ ls -l ${build}/lib/*.so
 
 section "camera-host: the plug-ins and the operations each offers"
 ${bin}/camera-host list
-for module in imx586 imx219 ov2685; do
+listed=$(cmake -DLIST=CAMERA_EXPOSURE_SENSORS -P cmake/CameraSensors.cmake)
+read -ra exposure_sensors <<< "$listed"
+for module in "${exposure_sensors[@]}"; do
   section "camera-host: ${module}, total gain 12, 1200 lines"
   ${bin}/camera-host expose "${module}" --gain 12 --lines 1200
   section "camera-host: ${module}, gain sweep 1..32"

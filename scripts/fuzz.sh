@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-targets=(deflicker fft imx586 imx219 ov2685 lt7911uxc)
+# libdeflicker's two targets, then one per sensor plug-in from the build's list of sensors.
+listed=$(cmake -DLIST=CAMERA_SENSORS -P cmake/CameraSensors.cmake)
+read -ra sensors <<< "$listed"
+targets=(deflicker fft "${sensors[@]}")
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}"

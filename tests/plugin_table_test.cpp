@@ -1,11 +1,13 @@
-// Plays the camera host: loads each built sensor plug-in by its file name with dlopen, finds
-// GetSensorLibraryAPIs by name and checks the table it fills, byte for byte.
+// Plays the camera host: loads each sensor plug-in of the build by its file name with dlopen,
+// finds GetSensorLibraryAPIs by name and checks the table it fills, byte for byte.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "camera_sensors.h"
 #include "sensor_records.h"
 
 namespace {
@@ -24,10 +26,8 @@ struct PluginExpectation {
 constexpr PluginExpectation kPlugins[] = {
     {"lt7911uxc", Slot::Null, Slot::Null, Slot::Untouched, Slot::Untouched, Slot::Untouched},
     {"imx586", Slot::Function, Slot::Function, Slot::Function, Slot::Function, Slot::Function},
-    {"imx219", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched,
-     Slot::Untouched},
-    {"ov2685", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched,
-     Slot::Untouched},
+    {"imx219", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched, Slot::Untouched},
+    {"ov2685", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched, Slot::Untouched},
 };
 
 struct SlotCheck {
@@ -48,11 +48,6 @@ constexpr unsigned char kHostByte = 0xA5;
 // A host's table may be longer than the part the plug-ins know; nothing past 104 is written.
 constexpr std::size_t kHostTableBytes = 128;
 
-bool isBuilt(const char* name) {
-  const std::string built = std::string(",") + CAMERA_BUILT_PLUGINS + ",";
-  return built.find(std::string(",") + name + ",") != std::string::npos;
-}
-
 std::string pluginPath(const char* name) {
   return std::string(CAMERA_PLUGIN_DIR) + "/libsensor_" + name + ".so";
 }
@@ -60,7 +55,6 @@ std::string pluginPath(const char* name) {
 class PluginTable : public testing::TestWithParam<PluginExpectation> {
  protected:
   void SetUp() override {
-    if (!isBuilt(GetParam().name)) GTEST_SKIP() << "plug-in not built yet";
     handle_ = dlopen(pluginPath(GetParam().name).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
   }
@@ -107,6 +101,22 @@ TEST_P(PluginTable, FillsItsSlotsAndTheHeaderAndNothingElse) {
         EXPECT_EQ(bytes[b], kHostByte) << "table byte " << b;
       }
     }
+  }
+}
+
+// The table above and the build's list of sensors name the same plug-ins, and a plug-in that the
+// build lists with exposure control fills both exposure slots, one without it leaves them null.
+TEST(PluginTableExpectations, CoverEverySensorOfTheBuildWithItsExposureControl) {
+  EXPECT_EQ(std::size(kPlugins), std::size(camera_sensors::kCameraSensors));
+  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
+    SCOPED_TRACE(sensor.name);
+    const auto* expectation = std::find_if(
+        std::begin(kPlugins), std::end(kPlugins),
+        [&](const PluginExpectation& plugin) { return std::string(plugin.name) == sensor.name; });
+    ASSERT_NE(expectation, std::end(kPlugins));
+    const Slot exposureSlot = sensor.exposureControl ? Slot::Function : Slot::Null;
+    EXPECT_EQ(expectation->calculateExposure, exposureSlot);
+    EXPECT_EQ(expectation->fillExposureSettings, exposureSlot);
   }
 }
 

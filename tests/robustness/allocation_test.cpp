@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "camera_sensors.h"
 #include "context.h"
 #include "counting_allocator.h"
 #include "deflicker.h"
 #include "flicker_scene.h"
-#include "imx586.h"
 #include "instance_probe.h"
 #include "reg_setting_storage.h"
+#include "sensor_imx586.h"
 #include "stress_budget.h"
 
 namespace {
@@ -139,10 +140,11 @@ void callEverything(const SensorLibraryAPITable& table, const TableExtras& extra
   extras.getLineCount(14, 0);
 }
 
-class PluginAllocation : public AllocationTest, public testing::WithParamInterface<const char*> {};
+class PluginAllocation : public AllocationTest,
+                         public testing::WithParamInterface<camera_sensors::CameraSensor> {};
 
 TEST_P(PluginAllocation, AllocatesNothing) {
-  const Plugin plugin(GetParam());
+  const Plugin plugin(GetParam().name);
   ASSERT_TRUE(plugin.loaded());
   auto getApis = plugin.find<GetSensorLibraryAPIsFn>("GetSensorLibraryAPIs");
   ASSERT_NE(getApis, nullptr);
@@ -157,6 +159,6 @@ TEST_P(PluginAllocation, AllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllocationTest, PluginAllocation,
-                         testing::Values("imx586", "imx219", "ov2685", "lt7911uxc"));
+                         testing::ValuesIn(camera_sensors::kCameraSensors));
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "imx586.h"
 #include "reg_setting_storage.h"
+#include "sensor_imx586.h"
 #include "stress_budget.h"
 #include "watchdog.h"
 

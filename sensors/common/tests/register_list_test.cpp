@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
-#include "tests/host_fixture.h"
 
 namespace {
 

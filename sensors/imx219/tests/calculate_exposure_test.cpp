@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sensor_imx219.h"
-#include "stdout_capture.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class Imx219CalculateExposure : public testing::Test {
   // Runs CalculateExposure on `gain`; returns what it printed, keeps its result in returned_.
   std::string calculate(float gain) {
     request_.realGain = gain;
-    return capturedStdout([&] { returned_ = CalculateExposure(&result_, &request_); });
+    return tools::printedBy([&] { returned_ = CalculateExposure(&result_, &request_); });
   }
 
   void expectBytesUntouched(std::size_t from, std::size_t to) const {
@@ -122,7 +122,7 @@ TEST_F(Imx219CalculateExposure, PrintsTheVemlo3Line) {
 
 TEST_F(Imx219CalculateExposure, NullPointerWritesAndPrintsNothing) {
   request_.realGain = 2.0f;
-  std::string printed = capturedStdout([&] {
+  std::string printed = tools::printedBy([&] {
     EXPECT_EQ(CalculateExposure(nullptr, &request_), 0);
     EXPECT_EQ(CalculateExposure(&result_, nullptr), 0);
   });

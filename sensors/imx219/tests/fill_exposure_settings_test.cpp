@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
 #include "sensor_imx219.h"
-#include "stdout_capture.h"
-#include "tests/host_fixture.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class Imx219FillExposureSettings : public testing::Test {
   // Runs FillExposureSettings with the given list and request; returns what it printed and
   // keeps its result in returned_.
   std::string fill(RegSettingList* list, ExposureFillRequest* request) {
-    return capturedStdout([&] { returned_ = FillExposureSettings(list, request); });
+    return tools::printedBy([&] { returned_ = FillExposureSettings(list, request); });
   }
   std::string fill(uint32_t requestCode) {
     request_.analogRegisterGain = requestCode;

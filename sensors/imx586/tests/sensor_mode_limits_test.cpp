@@ -1,7 +1,7 @@
 // Line-count parity and analog-code limits per sensor mode.
 #include <gtest/gtest.h>
 
-#include "imx586.h"
+#include "sensor_imx586.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "imx586.h"
+#include "sensor_imx586.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "imx586.h"
 #include "reg_setting_storage.h"
+#include "sensor_imx586.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
 #include "sensor_ov2685.h"
-#include "tests/host_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace camera_host {
 
-enum class Command { Help, List, Expose, Sweep, Stats, WhiteBalance, Map };
+enum class Command { Help, Version, List, Expose, Sweep, Stats, WhiteBalance, Map };
 
 struct Options {
   Command command = Command::Help;
@@ -28,9 +28,13 @@ struct Options {
   std::array<float, 3> whiteBalanceGains{};
 };
 
-// Parses argv. `defaultPluginDir` is used when --plugin-dir is not given. Throws InputError
-// with a message that says what is wrong and how to ask for help.
+// Parses the arguments (argv without the program name). `defaultPluginDir` is used when
+// --plugin-dir is not given. Throws tools::UsageError naming the option or value at fault.
 Options parseCommandLine(const std::vector<std::string>& args, const std::string& defaultPluginDir);
+
+// A requested total gain: a finite number above 0 that single precision holds. The host never
+// requests a gain of 0 or below, so expose and sweep refuse one alike. Throws tools::UsageError.
+float parseRequestedGain(const std::string& text, const std::string& what);
 
 // The --help text.
 std::string helpText(const std::string& defaultPluginDir);

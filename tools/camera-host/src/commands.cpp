@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "errors.h"
-#include "library_output.h"
 #include "module_catalog.h"
 #include "register_map.h"
 #include "report.h"
 #include "sensor_plugin.h"
 #include "statistics_and_white_balance.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/stdout_capture.h"
+#include "tool_common/version.h"
 
 namespace camera_host {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 const ModuleInfo& resolveModule(const std::string& name) {
   const ModuleInfo* module = findModule(name);
   if (!module) {
-    throw InputError("unknown module \"" + name + "\"; known modules: " + knownModuleNames());
+    throw tools::BadInput("unknown module \"" + name + "\"; known modules: " + knownModuleNames());
   }
   return *module;
 }
@@ -27,12 +28,7 @@ const ModuleInfo& resolveModule(const std::string& name) {
 // The user's map is read before anything is loaded, so that a bad file is reported first.
 std::optional<RegisterMap> userRegisterMap(const Options& options) {
   if (!options.mapFile) return std::nullopt;
-  RegisterMap map = loadRegisterMapFile(*options.mapFile);
-  if (!map.module.empty() && map.module != options.module) {
-    throw InputError("register map " + *options.mapFile + " is for module \"" + map.module +
-                     "\", not \"" + options.module + "\"");
-  }
-  return map;
+  return loadRegisterMapFile(*options.mapFile, options.module);
 }
 
 RegisterMap registerMapFor(const Options& options, std::optional<RegisterMap> userMap) {
@@ -44,39 +40,42 @@ void applyAnalogGainCeiling(const SensorPlugin& plugin, const Options& options,
   if (!options.maxAnalogGain) return;
   const UpdateMaxAnalogGainFn update = plugin.table().UpdateMaxAnalogGain;
   plugin.requireSlot(reinterpret_cast<const void*>(update), "UpdateMaxAnalogGain");
-  captureLibraryOutput(libraryOutput, [&] {
-    update(*options.maxAnalogGain);
-    return 0;
-  });
+  tools::captureStdout(libraryOutput, [&] { update(*options.maxAnalogGain); });
 }
 
 ReportHeader headerFor(const SensorPlugin& plugin, const RegisterMap* map) {
   return {plugin.module(), plugin.path(), map ? map->source : std::string()};
 }
 
+PluginListing loadForListing(const std::string& directory, const std::string& module) {
+  PluginListing listing;
+  listing.module = module;
+  listing.path = directory + "/" + pluginFileName(module);
+  try {
+    const SensorPlugin plugin(directory, module);
+    listing.table = plugin.table();
+    listing.libraryOutput = plugin.loadOutput();
+    listing.loaded = true;
+  } catch (const tools::Failure& error) {
+    listing.error = error.what();
+  }
+  return listing;
+}
+
 int runList(const Options& options) {
+  const std::vector<std::string> modules = findPluginModules(options.pluginDir);
+  if (!options.json) printPluginListHeadingText(options.pluginDir, modules.empty());
   std::vector<PluginListing> listings;
   bool allLoaded = true;
-  for (const std::string& module : findPluginModules(options.pluginDir)) {
-    PluginListing listing;
-    listing.module = module;
-    listing.path = options.pluginDir + "/" + pluginFileName(module);
-    try {
-      const SensorPlugin plugin(options.pluginDir, module);
-      listing.table = plugin.table();
-      listing.loaded = true;
-    } catch (const LibraryError& error) {
-      listing.error = error.what();
-      allLoaded = false;
-    }
-    listings.push_back(listing);
+  for (const std::string& module : modules) {
+    if (!options.json)
+      printPluginNameText(module, options.pluginDir + "/" + pluginFileName(module));
+    listings.push_back(loadForListing(options.pluginDir, module));
+    allLoaded = allLoaded && listings.back().loaded;
+    if (!options.json) printPluginDetailsText(listings.back());
   }
-  if (options.json) {
-    printPluginListJson(options.pluginDir, listings);
-  } else {
-    printPluginListText(options.pluginDir, listings);
-  }
-  return allLoaded ? kExitDone : kExitLibraryFailure;
+  if (options.json) printPluginListJson(options.pluginDir, listings);
+  return allLoaded ? tools::kExitSuccess : tools::kExitFailure;
 }
 
 void requireExposureSlots(const SensorPlugin& plugin) {
@@ -88,89 +87,108 @@ void requireExposureSlots(const SensorPlugin& plugin) {
 
 // What expose and sweep share, prepared in the order that decides which fault a bad call
 // reports first: the module, the user's map file, the plug-in and its exposure slots, the
-// register map, the analog-gain ceiling (with what the plug-in printed meanwhile).
+// register map, the analog-gain ceiling. `libraryOutput` holds what the plug-in printed
+// meanwhile.
 struct ExposureSession {
   explicit ExposureSession(const Options& options)
       : module(resolveModule(options.module)),
         userMap(userRegisterMap(options)),
-        plugin(options.pluginDir, options.module) {
+        plugin(options.pluginDir, options.module),
+        libraryOutput(plugin.loadOutput()) {
     requireExposureSlots(plugin);
     map = registerMapFor(options, std::move(userMap));
-    applyAnalogGainCeiling(plugin, options, ceilingOutput);
+    applyAnalogGainCeiling(plugin, options, libraryOutput);
   }
 
   const ModuleInfo& module;
   std::optional<RegisterMap> userMap;
   const SensorPlugin plugin;
   RegisterMap map;
-  std::vector<std::string> ceilingOutput;
+  std::vector<std::string> libraryOutput;
 };
 
 int runExpose(const Options& options) {
   const ExposureSession session(options);
+  const ReportHeader header = headerFor(session.plugin, &session.map);
+  if (!options.json) printExposurePreambleText(header, options.exposure);
   ExposureOutcome outcome =
       runExposure(session.plugin, session.module, session.map, options.exposure);
-  outcome.libraryOutput.insert(outcome.libraryOutput.begin(), session.ceilingOutput.begin(),
-                               session.ceilingOutput.end());
-  const ReportHeader header = headerFor(session.plugin, &session.map);
+  outcome.libraryOutput.insert(outcome.libraryOutput.begin(), session.libraryOutput.begin(),
+                               session.libraryOutput.end());
   if (options.json) {
     printExposureJson(header, options.exposure, outcome);
   } else {
-    printExposureText(header, options.exposure, outcome);
+    printExposureResultsText(options.exposure, outcome);
   }
-  return kExitDone;
+  return tools::kExitSuccess;
 }
 
 int runSweepCommand(const Options& options) {
   const ExposureSession session(options);
-  SweepOutcome sweep = runSweep(session.plugin, session.module, session.map, options.exposure,
-                                sweepGains(options.sweep));
-  sweep.libraryLines += session.ceilingOutput.size();
   const ReportHeader header = headerFor(session.plugin, &session.map);
+  const std::vector<float> gains = sweepGains(options.sweep);
+  SweepRowReady rowReady;
+  if (!options.json) {
+    printSweepPreambleText(header, options.exposure, gains.size());
+    rowReady = printSweepRowText;
+  }
+  SweepOutcome sweep =
+      runSweep(session.plugin, session.module, session.map, options.exposure, gains, rowReady);
+  sweep.libraryLines += session.libraryOutput.size();
   if (options.json) {
     printSweepJson(header, options.exposure, sweep);
   } else {
-    printSweepText(header, options.exposure, sweep);
+    printSweepSummaryText(sweep);
   }
-  return kExitDone;
+  return tools::kExitSuccess;
+}
+
+int writeExampleStatistics(const Options& options) {
+  writeStatisticsFile(options.statsFile, exampleStatisticsBlock());
+  std::printf("wrote a made-up %d-byte statistics block to %s\n", IMX586_STATS_BLOCK_BYTES,
+              options.statsFile.c_str());
+  return tools::kExitSuccess;
 }
 
 int runStats(const Options& options) {
   resolveModule(options.module);
-  if (options.writeExampleStats) {
-    writeStatisticsFile(options.statsFile, exampleStatisticsBlock());
-    std::printf("wrote a made-up %d-byte statistics block to %s\n", IMX586_STATS_BLOCK_BYTES,
-                options.statsFile.c_str());
-    return kExitDone;
-  }
+  if (options.writeExampleStats) return writeExampleStatistics(options);
   const std::vector<uint8_t> block = readStatisticsFile(options.statsFile);
   const SensorPlugin plugin(options.pluginDir, options.module);
-  const ParsedStatistics stats = parseStatistics(plugin, block);
+  const ReportHeader header = headerFor(plugin, nullptr);
+  if (!options.json) printStatisticsPreambleText(header, options.statsFile);
+  ParsedStatistics stats = parseStatistics(plugin, block);
+  stats.libraryOutput.insert(stats.libraryOutput.begin(), plugin.loadOutput().begin(),
+                             plugin.loadOutput().end());
   if (options.json) {
-    printStatisticsJson(headerFor(plugin, nullptr), options.statsFile, stats);
+    printStatisticsJson(header, options.statsFile, stats);
   } else {
-    printStatisticsText(headerFor(plugin, nullptr), options.statsFile, stats);
+    printStatisticsResultsText(stats);
   }
-  return kExitDone;
+  return tools::kExitSuccess;
 }
 
 int runWhiteBalance(const Options& options) {
   resolveModule(options.module);
   const SensorPlugin plugin(options.pluginDir, options.module);
-  const WhiteBalanceOutcome outcome = fillWhiteBalance(plugin, options.whiteBalanceGains);
+  const ReportHeader header = headerFor(plugin, nullptr);
+  if (!options.json) printWhiteBalancePreambleText(header, options.whiteBalanceGains);
+  WhiteBalanceOutcome outcome = fillWhiteBalance(plugin, options.whiteBalanceGains);
+  outcome.libraryOutput.insert(outcome.libraryOutput.begin(), plugin.loadOutput().begin(),
+                               plugin.loadOutput().end());
   if (options.json) {
-    printWhiteBalanceJson(headerFor(plugin, nullptr), outcome);
+    printWhiteBalanceJson(header, outcome);
   } else {
-    printWhiteBalanceText(headerFor(plugin, nullptr), outcome);
+    printWhiteBalanceResultsText(outcome);
   }
-  return kExitDone;
+  return tools::kExitSuccess;
 }
 
 int runMap(const Options& options) {
   resolveModule(options.module);
   const RegisterMap map = registerMapFor(options, userRegisterMap(options));
   std::printf("%s\n", registerMapToJson(map).c_str());
-  return kExitDone;
+  return tools::kExitSuccess;
 }
 
 }  // namespace
@@ -179,7 +197,10 @@ int runCommand(const Options& options, const std::string& defaultPluginDir) {
   switch (options.command) {
     case Command::Help:
       std::fputs(helpText(defaultPluginDir).c_str(), stdout);
-      return kExitDone;
+      return tools::kExitSuccess;
+    case Command::Version:
+      std::printf("%s\n", tools::versionLine("camera-host").c_str());
+      return tools::kExitSuccess;
     case Command::List:
       return runList(options);
     case Command::Expose:
@@ -193,7 +214,7 @@ int runCommand(const Options& options, const std::string& defaultPluginDir) {
     case Command::Map:
       return runMap(options);
   }
-  return kExitBadInput;
+  return tools::kExitBadInput;
 }
 
 }  // namespace camera_host

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "errors.h"
 #include "gain_decoding.h"
-#include "library_output.h"
 #include "reg_setting_storage.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/stdout_capture.h"
 
 namespace camera_host {
 namespace {
@@ -130,11 +130,11 @@ ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module
   ExposureOutcome outcome{};
   outcome.result = unityResult();
   const ExposureRequest request = makeRequest(input);
-  const int32_t calculated = captureLibraryOutput(
+  const int32_t calculated = tools::captureStdout(
       outcome.libraryOutput, [&] { return table.CalculateExposure(&outcome.result, &request); });
   if (calculated != 1) {
-    throw LibraryError(plugin.module() + ": CalculateExposure reported failure (result " +
-                       std::to_string(calculated) + ")");
+    throw tools::Failure(plugin.module() + ": CalculateExposure reported failure (result " +
+                         std::to_string(calculated) + ")");
   }
 
   const ExposureRegisterInfo& info = map.registers.info;
@@ -143,12 +143,12 @@ ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module
   outcome.preCount = info.preSettings.count;
   outcome.postCount = info.postSettings.count;
   RegSettingListStorage<kListCapacity> list{};
-  const int32_t filled = captureLibraryOutput(outcome.libraryOutput, [&] {
+  const int32_t filled = tools::captureStdout(outcome.libraryOutput, [&] {
     return table.FillExposureSettings(list.list(), &outcome.fillRequestAfter);
   });
   outcome.count = list.count;
   outcome.entries = tagEntries(list.entries, list.count, outcome.preCount, outcome.postCount);
-  if (filled != 1) throw LibraryError(fillFailure(plugin, outcome));
+  if (filled != 1) throw tools::Failure(fillFailure(plugin, outcome));
   outcome.total = judgeTotal(module, map, outcome, input.first.gain);
   return outcome;
 }

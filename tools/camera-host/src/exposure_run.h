@@ -62,7 +62,7 @@ struct ExposureOutcome {
   std::vector<std::string> libraryOutput;
 };
 
-// Runs both calls. Throws LibraryError when a slot is null or a call reports 0.
+// Runs both calls. Throws tools::Failure when a slot is null or a call reports 0.
 ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module,
                             const RegisterMap& map, const ExposureInput& input);
 

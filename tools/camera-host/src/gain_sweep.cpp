@@ -1,6 +1,7 @@
 // Gain sweeps and the monotonicity check of the achieved gain.
 #include "gain_sweep.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace camera_host {
@@ -16,14 +17,15 @@ std::vector<float> sweepGains(const SweepRange& range) {
   return gains;
 }
 
-std::vector<bool> fallsBelowPrevious(const std::vector<double>& achieved) {
+std::vector<bool> fallsBelowPrevious(std::span<const double> achieved) {
   std::vector<bool> falls(achieved.size(), false);
   for (std::size_t i = 1; i < achieved.size(); ++i) falls[i] = achieved[i] < achieved[i - 1];
   return falls;
 }
 
 SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, const RegisterMap& map,
-                      const ExposureInput& input, const std::vector<float>& gains) {
+                      const ExposureInput& input, const std::vector<float>& gains,
+                      const SweepRowReady& rowReady) {
   SweepOutcome sweep{};
   std::vector<double> achieved;
   for (const float gain : gains) {
@@ -32,11 +34,14 @@ SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, cons
     const ExposureOutcome outcome = runExposure(plugin, module, map, one);
     sweep.libraryLines += outcome.libraryOutput.size();
     const double total = outcome.total.achieved();
-    sweep.rows.push_back({gain, outcome.result, outcome.total, relativeError(total, gain), false});
     achieved.push_back(total);
+    // A row falls against the one before it only, so it is final as soon as it is known.
+    const std::span<const double> lastTwo =
+        std::span<const double>(achieved).last(std::min<std::size_t>(achieved.size(), 2));
+    const bool falls = fallsBelowPrevious(lastTwo).back();
+    sweep.rows.push_back({gain, outcome.result, outcome.total, relativeError(total, gain), falls});
+    if (rowReady) rowReady(sweep.rows.back());
   }
-  const std::vector<bool> falls = fallsBelowPrevious(achieved);
-  for (std::size_t i = 0; i < falls.size(); ++i) sweep.rows[i].nonMonotonic = falls[i];
   return sweep;
 }
 

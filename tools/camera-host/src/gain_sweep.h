@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "exposure_run.h"
@@ -32,11 +34,16 @@ struct SweepOutcome {
   std::size_t libraryLines;  // lines the library printed during the sweep, not shown
 };
 
+// Called with each row as soon as it is known, so that a report can show it before the next
+// call into the plug-in.
+using SweepRowReady = std::function<void(const SweepRow&)>;
+
 // Runs one exposure per gain with `input`'s other settings. Throws like runExposure.
 SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, const RegisterMap& map,
-                      const ExposureInput& input, const std::vector<float>& gains);
+                      const ExposureInput& input, const std::vector<float>& gains,
+                      const SweepRowReady& rowReady = {});
 
 // For each value, whether it is below the value before it (the first is never flagged).
-std::vector<bool> fallsBelowPrevious(const std::vector<double>& achieved);
+std::vector<bool> fallsBelowPrevious(std::span<const double> achieved);
 
 }  // namespace camera_host

@@ -1,7 +1,31 @@
 // The --help text of camera-host.
 #include "command_line.h"
+#include "module_catalog.h"
+#include "tool_common/exit_status.h"
 
 namespace camera_host {
+namespace {
+
+// "    imx586  frameLengthLinesAddress, ..." for every module with exposure registers.
+std::string moduleAddressList() {
+  std::string text;
+  for (const ModuleInfo& module : knownModules()) {
+    if (module.registerAddresses.empty()) continue;
+    std::string line = "    " + std::string(module.name) + " ";
+    for (std::size_t i = 0; i < module.registerAddresses.size(); ++i) {
+      const std::string key(module.registerAddresses[i]);
+      if (line.size() + key.size() + 2 > 96) {
+        text += line + "\n";
+        line = "           ";
+      }
+      line += " " + key + (i + 1 < module.registerAddresses.size() ? "," : "");
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string helpText(const std::string& defaultPluginDir) {
   return R"(camera-host: drives the sensor plug-ins as a camera host does.
@@ -11,6 +35,7 @@ name, lets it fill a table of functions, and calls those functions with records 
 It links no plug-in.
 
 USAGE
+  camera-host --help | --version
   camera-host list
   camera-host expose MODULE --gain G [--lines N] [--mode M] [--frame-length N]
                      [--second-gain G --second-lines N [--third-gain G --third-lines N]]
@@ -40,7 +65,8 @@ COMMANDS
 OPTIONS
   --plugin-dir DIR    where to look for the plug-ins (default: )" +
          defaultPluginDir + R"()
-  --json              print the result as one JSON document instead of text
+  --json              print the result as one JSON document instead of text; register
+                      addresses and data are "0x" hex strings in every document
   --gain G            total gain to request (1.0 is unity)
   --lines N           exposure time of the first exposure in lines (default 1000)
   --mode M            sensor mode (default 0)
@@ -50,6 +76,12 @@ OPTIONS
   --max-analog-gain G UpdateMaxAnalogGain(G) before the calls (IMX586)
   --map FILE          register map file to use instead of the one that ships for the module
   -h, --help          this text
+  --version           the project version
+
+  Options may stand before or after the command; an unknown one is refused by name. A value
+  that starts with "-" and a letter is taken for an option: write --name=VALUE for it.
+  Requested total gains (--gain, --second-gain, --third-gain, --from, --to) must be finite
+  numbers above 0: a host never requests a gain of 0 or below.
 
 TOTAL GAIN
   reported    analogRealGain x digitalRealGain x ISPDigitalGain as CalculateExposure returns
@@ -64,30 +96,40 @@ REGISTER MAP FILES (JSON)
     "description": "free text",
     "frameLengthLinesAddress": "0x0160",
     "exposureAddress": "0x015A",
-    "secondExposureAddress": "0x0000",
     "analogGainAddress": "0x0157",
-    "secondAnalogGainAddress": "0x0000",
     "digitalGainAddress": "0x0158",
     "preSettings":  [ { "address": "0x0104", "data": "0x01" } ],
     "postSettings": [ { "address": "0x0104", "data": "0x00" } ]
   }
-  Numbers are JSON integers or strings in decimal or 0x hex. Every key is optional; an absent
-  address is 0. A settings entry may also give "addressType" (default 2), "dataType"
-  (default 1) and "auxWord" (default 0). Each list holds at most 10 entries.
+  A map is complete: it names its module (and is refused for another) and gives every address
+  that module's FillExposureSettings reads, and no other:
+)" + moduleAddressList() +
+         R"(  Numbers are JSON integers or "0x" hex strings; a decimal string ("202") or one with a
+  leading zero ("0202") is refused as ambiguous. Each key may appear once per object.
+  The settings lists are optional (absent: empty). A settings entry may also give "addressType"
+  (default 2), "dataType" (default 1) and "auxWord" (default 0). Each list holds at most 10
+  entries. Statistics and register map files must be regular files.
   "preSettingsCount" / "postSettingsCount" (up to 20) pass a count other than the number of
   entries, to see how a library treats a count beyond the list's capacity.
   Shipped maps: imx586 (MIPI CCS: 0x0340, 0x0202, 0x0204, 0x020E; second exposure 0x0224,
   0x0216), imx219 (0x0160, 0x015A, 0x0157, 0x0158), ov2685 (0x380E, 0x3501, 0x350A).
 
 LIBRARY OUTPUT
-  What a library prints on standard output during a call is captured and shown in its own
-  section ("libraryOutput" in JSON); a sweep only counts it.
+  What a library prints on standard output during a call (loading included) is captured and
+  shown in its own section ("libraryOutput" in JSON); a sweep only counts it. A text report
+  prints what is known before each call into a plug-in, so a plug-in that crashes leaves the
+  report up to that call behind.
 
-EXIT STATUS
-  0  done
-  1  a library did not load, lacks GetSensorLibraryAPIs or the operation, or reported failure
-  2  bad input: command line, unknown module, malformed register map or statistics file
+SEE ALSO
+  camera-host map MODULE prints a complete map to start a map of your own from.
 
+)" +
+         tools::exitStatusHelp(
+             "a plug-in did not load, lacks GetSensorLibraryAPIs or the\n"
+             "     operation, or reported failure; a file could not be written",
+             "the command line, an unknown module, a register map or statistics\n"
+             "     file that is malformed, incomplete or not a regular file") +
+         R"(
 EXAMPLES
   camera-host list
   camera-host expose imx586 --gain 20 --lines 1000

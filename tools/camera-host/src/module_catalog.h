@@ -2,6 +2,7 @@
 // whether a default register map ships for it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,13 @@ struct ModuleInfo {
   bool multiExposure;
   // The module's plug-in offers statistics parsing and white balance.
   bool statisticsAndWhiteBalance;
+  // The ExposureRegisterInfo addresses that the module's FillExposureSettings reads, by field
+  // name: a register map for the module gives exactly these.
+  std::span<const std::string_view> registerAddresses;
 };
+
+// Every module this host knows, by name.
+std::span<const ModuleInfo> knownModules();
 
 // Null for a module this host does not know.
 const ModuleInfo* findModule(std::string_view name);

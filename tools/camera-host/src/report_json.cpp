@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "register_map.h"
 #include "report.h"
 
 namespace camera_host {
@@ -79,8 +80,8 @@ Json totalJson(const TotalGain& total) {
 }
 
 Json settingJson(const RegSetting& setting) {
-  return {{"address", setting.registerAddress},
-          {"data", setting.registerData},
+  return {{"address", registerHex(setting.registerAddress, 4)},
+          {"data", registerHex(setting.registerData, 2)},
           {"addressType", setting.addressType},
           {"dataType", setting.dataType},
           {"auxWord", setting.auxWord}};
@@ -123,6 +124,7 @@ void printPluginListJson(const std::string& directory, const std::vector<PluginL
       Json slots = Json::object();
       for (const SlotState& slot : slotStates(plugin.table)) slots[slot.operation] = slot.offered;
       json["offers"] = slots;
+      json["libraryOutput"] = plugin.libraryOutput;
     }
     list.push_back(json);
   }

@@ -113,50 +113,63 @@ void printRegisterList(const ExposureOutcome& outcome) {
 
 }  // namespace
 
-void printPluginListText(const std::string& directory, const std::vector<PluginListing>& plugins) {
+void printPluginListHeadingText(const std::string& directory, bool none) {
   std::printf("sensor plug-ins in %s\n", directory.c_str());
-  if (plugins.empty()) std::printf("  none (no libsensor_<name>.so)\n");
-  for (const PluginListing& plugin : plugins) {
-    std::printf("\n%s  %s\n", plugin.module.c_str(), plugin.path.c_str());
-    if (!plugin.loaded) {
-      std::printf("  not usable: %s\n", plugin.error.c_str());
-      continue;
-    }
-    std::printf("  header words [1] %u, [2] %u\n", plugin.table.headerWords[1],
-                plugin.table.headerWords[2]);
-    for (const SlotState& slot : slotStates(plugin.table)) {
-      std::printf("  %-30s %s\n", slot.operation, slot.offered ? "offered" : "null");
-    }
-  }
+  if (none) std::printf("  none (no libsensor_<name>.so)\n");
 }
 
-void printExposureText(const ReportHeader& header, const ExposureInput& input,
-                       const ExposureOutcome& outcome) {
+void printPluginNameText(const std::string& module, const std::string& path) {
+  std::printf("\n%s  %s\n", module.c_str(), path.c_str());
+}
+
+void printPluginDetailsText(const PluginListing& plugin) {
+  if (!plugin.loaded) {
+    std::printf("  not usable: %s\n", plugin.error.c_str());
+    return;
+  }
+  std::printf("  header words [1] %u, [2] %u\n", plugin.table.headerWords[1],
+              plugin.table.headerWords[2]);
+  for (const SlotState& slot : slotStates(plugin.table)) {
+    std::printf("  %-30s %s\n", slot.operation, slot.offered ? "offered" : "null");
+  }
+  printLibraryOutput(plugin.libraryOutput);
+}
+
+void printExposurePreambleText(const ReportHeader& header, const ExposureInput& input) {
   printHeader("expose", header);
   printRequest(input);
+}
+
+void printExposureResultsText(const ExposureInput& input, const ExposureOutcome& outcome) {
   printCalculation(input, outcome.result);
   printTotal(outcome);
   printRegisterList(outcome);
   printLibraryOutput(outcome.libraryOutput);
 }
 
-void printSweepText(const ReportHeader& header, const ExposureInput& input,
-                    const SweepOutcome& sweep) {
+void printSweepPreambleText(const ReportHeader& header, const ExposureInput& input,
+                            std::size_t gains) {
   printHeader("sweep", header);
   std::printf("  lines %u, mode %u, frame length %u, %zu requested gains\n\n", input.first.lines,
-              input.sensorMode, input.frameLengthLines, sweep.rows.size());
+              input.sensorMode, input.frameLengthLines, gains);
   std::printf("%10s %7s %9s %8s %9s %9s %10s %10s %11s\n", "requested", "a.code", "analog",
               "d.code", "digital", "ISP", "reported", "achieved", "error %");
+}
+
+void printSweepRowText(const SweepRow& row) {
+  const ExposureResult& r = row.result;
+  std::printf("%10.4f %7u %9.4f %8u %9.4f %9.4f %10.4f %10.4f %+11.4f%s\n", double(row.requested),
+              r.analogRegisterGain, double(r.analogRealGain), r.digitalRegisterGain,
+              double(r.digitalRealGain), double(r.ISPDigitalGain), row.total.reported,
+              row.total.achieved(), row.relativeError * 100.0,
+              row.nonMonotonic ? "  <- achieved gain falls" : "");
+}
+
+void printSweepSummaryText(const SweepOutcome& sweep) {
   double worst = 0.0;
   float worstAt = 0.0f;
   std::vector<float> falls;
   for (const SweepRow& row : sweep.rows) {
-    const ExposureResult& r = row.result;
-    std::printf("%10.4f %7u %9.4f %8u %9.4f %9.4f %10.4f %10.4f %+11.4f%s\n", double(row.requested),
-                r.analogRegisterGain, double(r.analogRealGain), r.digitalRegisterGain,
-                double(r.digitalRealGain), double(r.ISPDigitalGain), row.total.reported,
-                row.total.achieved(), row.relativeError * 100.0,
-                row.nonMonotonic ? "  <- achieved gain falls" : "");
     if (std::fabs(row.relativeError) > std::fabs(worst)) {
       worst = row.relativeError;
       worstAt = row.requested;
@@ -176,10 +189,12 @@ void printSweepText(const ReportHeader& header, const ExposureInput& input,
   }
 }
 
-void printStatisticsText(const ReportHeader& header, const std::string& file,
-                         const ParsedStatistics& stats) {
+void printStatisticsPreambleText(const ReportHeader& header, const std::string& file) {
   printHeader("stats", header);
   std::printf("  statistics    %s\n", file.c_str());
+}
+
+void printStatisticsResultsText(const ParsedStatistics& stats) {
   const StatsBlock& hist = stats.record.histogramBlock;
   std::printf(
       "\nhistogram block: entryCount %u, fullScale %u, blockKind %u, bufferKinds[0] %u, "
@@ -210,10 +225,13 @@ void printStatisticsText(const ReportHeader& header, const std::string& file,
   printLibraryOutput(stats.libraryOutput);
 }
 
-void printWhiteBalanceText(const ReportHeader& header, const WhiteBalanceOutcome& outcome) {
+void printWhiteBalancePreambleText(const ReportHeader& header, const std::array<float, 3>& gains) {
   printHeader("white-balance", header);
-  std::printf("\ngains: first %g, second %g, third %g\n", double(outcome.gains[0]),
-              double(outcome.gains[1]), double(outcome.gains[2]));
+  std::printf("\ngains: first %g, second %g, third %g\n", double(gains[0]), double(gains[1]),
+              double(gains[2]));
+}
+
+void printWhiteBalanceResultsText(const WhiteBalanceOutcome& outcome) {
   std::printf("FillAutoWhiteBalanceSettings -> 1: %u entries\n", outcome.count);
   std::printf("  %5s  %-7s  %-4s\n", "index", "address", "data");
   for (std::size_t i = 0; i < outcome.entries.size(); ++i) {

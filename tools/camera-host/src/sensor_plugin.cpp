@@ -1,24 +1,17 @@
 // Loading sensor plug-ins by file name and filling the host's table.
 #include "sensor_plugin.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "errors.h"
+#include "tool_common/stdout_capture.h"
 
 namespace camera_host {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "libsensor_";
 constexpr std::string_view kPluginSuffix = ".so";
-
-std::string lastDlError() {
-  const char* text = dlerror();
-  return text ? text : "unknown reason";
-}
 
 }  // namespace
 
@@ -30,7 +23,7 @@ std::vector<std::string> findPluginModules(const std::string& directory) {
   std::error_code error;
   std::filesystem::directory_iterator it(directory, error);
   if (error) {
-    throw InputError("cannot read plug-in directory " + directory + ": " + error.message());
+    throw tools::BadInput("cannot read plug-in directory " + directory + ": " + error.message());
   }
   std::vector<std::string> modules;
   for (const auto& entry : it) {
@@ -45,27 +38,17 @@ std::vector<std::string> findPluginModules(const std::string& directory) {
 }
 
 SensorPlugin::SensorPlugin(const std::string& directory, const std::string& module)
-    : module_(module), path_(directory + "/" + pluginFileName(module)) {
-  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw LibraryError("cannot load " + path_ + ": " + lastDlError());
-  void* entry = dlsym(handle_, "GetSensorLibraryAPIs");
-  if (!entry) {
-    const std::string reason = lastDlError();
-    dlclose(handle_);
-    handle_ = nullptr;
-    throw LibraryError(path_ + " has no entry GetSensorLibraryAPIs: " + reason);
-  }
-  reinterpret_cast<GetSensorLibraryAPIsFn>(entry)(&table_);
-}
-
-SensorPlugin::~SensorPlugin() {
-  if (handle_) dlclose(handle_);
+    : module_(module),
+      path_(directory + "/" + pluginFileName(module)),
+      library_(tools::captureStdout(loadOutput_, [&] { return tools::SharedLibrary(path_); })) {
+  const auto fillTable = library_.entry<GetSensorLibraryAPIsFn>("GetSensorLibraryAPIs");
+  tools::captureStdout(loadOutput_, [&] { fillTable(&table_); });
 }
 
 void SensorPlugin::requireSlot(const void* slot, const char* operation) const {
   if (slot) return;
-  throw LibraryError(module_ + ": the library offers no " + operation + " (null slot in " + path_ +
-                     ")");
+  throw tools::Failure(module_ + ": the library offers no " + operation + " (null slot in " +
+                       path_ + ")");
 }
 
 std::vector<SlotState> slotStates(const SensorLibraryAPITable& table) {

@@ -2,12 +2,11 @@
 #include "statistics_and_white_balance.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
-#include "errors.h"
-#include "library_output.h"
 #include "reg_setting_storage.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/stdout_capture.h"
 
 namespace camera_host {
 namespace {
@@ -27,16 +26,15 @@ void putGroup(std::vector<uint8_t>& block, std::size_t group, uint32_t value) {
 }  // namespace
 
 std::vector<uint8_t> readStatisticsFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InputError("statistics file " + path + ": cannot open the file");
-  std::vector<uint8_t> block((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-  if (block.size() != IMX586_STATS_BLOCK_BYTES) {
-    throw InputError("statistics file " + path + ": holds " + std::to_string(block.size()) +
-                     " bytes; a statistics block is " + std::to_string(IMX586_STATS_BLOCK_BYTES) +
-                     " bytes (144 groups of 5)");
+  tools::InputFile file(path, "statistics file");
+  file.requireExactly(IMX586_STATS_BLOCK_BYTES, "a statistics block is " +
+                                                    std::to_string(IMX586_STATS_BLOCK_BYTES) +
+                                                    " bytes (144 groups of 5)");
+  const std::string bytes = file.readAll(IMX586_STATS_BLOCK_BYTES);
+  if (bytes.size() != IMX586_STATS_BLOCK_BYTES) {
+    throw tools::BadInput("statistics file " + path + ": shrank while it was read");
   }
-  return block;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> exampleStatisticsBlock() {
@@ -56,9 +54,7 @@ std::vector<uint8_t> exampleStatisticsBlock() {
 }
 
 void writeStatisticsFile(const std::string& path, const std::vector<uint8_t>& block) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
-  if (!file) throw InputError("statistics file " + path + ": cannot write the file");
+  tools::writeFile(path, "statistics file", std::string(block.begin(), block.end()));
 }
 
 ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<uint8_t>& block) {
@@ -67,7 +63,7 @@ ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<u
   ParsedStatistics parsed;
   parsed.record.histogramBlock.buffers[0] = parsed.histogram.data();
   parsed.record.tableBlock.buffers[0] = parsed.table.data();
-  captureLibraryOutput(parsed.libraryOutput, [&] {
+  tools::captureStdout(parsed.libraryOutput, [&] {
     parse(block.data(), &parsed.record);
     return 0;
   });
@@ -83,12 +79,12 @@ WhiteBalanceOutcome fillWhiteBalance(const SensorPlugin& plugin,
   WhiteBalanceOutcome outcome;
   outcome.gains = gains;
   RegSettingListStorage<kWhiteBalanceCapacity> list{};
-  const int32_t result = captureLibraryOutput(
+  const int32_t result = tools::captureStdout(
       outcome.libraryOutput, [&] { return fill(list.list(), gains[0], gains[1], gains[2]); });
   if (result != 1) {
-    throw LibraryError(plugin.module() +
-                       ": FillAutoWhiteBalanceSettings reported failure (result " +
-                       std::to_string(result) + ")");
+    throw tools::Failure(plugin.module() +
+                         ": FillAutoWhiteBalanceSettings reported failure (result " +
+                         std::to_string(result) + ")");
   }
   outcome.count = list.count;
   for (uint32_t i = 0; i < list.count && i < kWhiteBalanceCapacity; ++i) {

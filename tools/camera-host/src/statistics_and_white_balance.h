@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imx586.h"
+#include "sensor_imx586.h"
 #include "sensor_plugin.h"
 
 namespace camera_host {
@@ -20,7 +20,8 @@ struct ParsedStatistics {
   std::vector<std::string> libraryOutput;
 };
 
-// Reads a statistics block of exactly IMX586_STATS_BLOCK_BYTES bytes. Throws InputError.
+// Reads a statistics block of exactly IMX586_STATS_BLOCK_BYTES bytes from a regular file; the
+// size is checked before reading. Throws tools::BadInput naming the file.
 std::vector<uint8_t> readStatisticsFile(const std::string& path);
 
 // A made-up block for trying the parser: a bell-shaped histogram whose top nine groups hold
@@ -28,10 +29,11 @@ std::vector<uint8_t> readStatisticsFile(const std::string& path);
 // ignored bytes of every group set to 0xA5.
 std::vector<uint8_t> exampleStatisticsBlock();
 
-// Writes `block` to `path`. Throws InputError.
+// Writes `block` to `path`, checked through the close. Throws tools::BadInput when the file
+// cannot be opened, tools::Failure when the write fails (a full disk).
 void writeStatisticsFile(const std::string& path, const std::vector<uint8_t>& block);
 
-// Calls StatsParse through the table. Throws LibraryError when the slot is null.
+// Calls StatsParse through the table. Throws tools::Failure when the slot is null.
 ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<uint8_t>& block);
 
 struct WhiteBalanceOutcome {
@@ -41,7 +43,7 @@ struct WhiteBalanceOutcome {
   std::vector<std::string> libraryOutput;
 };
 
-// Calls FillAutoWhiteBalanceSettings through the table. Throws LibraryError when the slot is
+// Calls FillAutoWhiteBalanceSettings through the table. Throws tools::Failure when the slot is
 // null or the call reports 0.
 WhiteBalanceOutcome fillWhiteBalance(const SensorPlugin& plugin, const std::array<float, 3>& gains);
 

@@ -1,26 +1,49 @@
 // camera-host end to end: the tool runs as its own process, loads the built plug-ins by file
 // name, and its JSON report is checked against values that the sensors' gain and register rules
-// fix. Bad input must give a clear message on standard error and a non-zero exit status.
+// fix. Bad input must give a clear message on standard error and a non-zero exit status, within
+// a deadline: every run is killed if it outlives it, so input that would hang fails instead.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
+#include "tool_common/child_process.h"
+#include "tool_common/exit_status.h"
 
 namespace {
 
 using nlohmann::json;
+using tools::kExitBadInput;
+using tools::kExitFailure;
+using tools::kExitSuccess;
 
-constexpr int kExitLibraryFailure = 1;
-constexpr int kExitBadInput = 2;
+// Far beyond what any run here takes, even under the sanitizers; a run that reaches it hangs.
+constexpr std::chrono::milliseconds kDeadline(30000);
+
+tools::ChildRun runCameraHost(const std::vector<std::string>& args) {
+  tools::ChildRun run = tools::runChild(CAMERA_HOST_EXE, args, kDeadline);
+  EXPECT_FALSE(run.timedOut) << "camera-host did not finish within the deadline";
+  return run;
+}
+
+// A register address or data value of a report: "0x" hex strings, as every report writes them.
+double numberAt(const json& report, const json::json_pointer& pointer) {
+  const json& value = report[pointer];
+  if (value.is_string()) return double(std::stoul(value.get<std::string>(), nullptr, 16));
+  return value.get<double>();
+}
 
 bool isBuilt(const std::string& module) {
   const std::string built = std::string(",") + CAMERA_BUILT_PLUGINS + ",";
@@ -59,9 +82,17 @@ class ScratchDir {
 };
 
 json runJson(const std::vector<std::string>& args) {
-  const ToolRun run = runCameraHost(args);
+  const tools::ChildRun run = runCameraHost(args);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   return json::parse(run.out);
+}
+
+// The map that `camera-host map` prints for `module`, with some keys changed: a complete map
+// that a user starts from.
+json shippedMapWith(const std::string& module, const json& changes) {
+  json map = runJson({"map", module});
+  map.merge_patch(changes);
+  return map;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,7 +236,7 @@ TEST_P(CameraHostExpose, ReportsTheLibrarysCodesAndRegisterList) {
   for (const Expected& expected : c.values) {
     const json::json_pointer pointer(expected.pointer);
     ASSERT_TRUE(report.contains(pointer)) << expected.pointer;
-    EXPECT_NEAR(report[pointer].get<double>(), expected.value, 1e-6 * std::abs(expected.value))
+    EXPECT_NEAR(numberAt(report, pointer), expected.value, 1e-6 * std::abs(expected.value))
         << expected.pointer;
   }
   for (const json& entry : report["fillExposureSettings"]["entries"]) {
@@ -220,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(BuiltPlugins, CameraHostExpose, testing::ValuesIn(expos
 
 TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
   SKIP_UNLESS_BUILT("imx219");
-  const ToolRun run = runCameraHost({"expose", "imx219", "--gain", "10"});
+  const tools::ChildRun run = runCameraHost({"expose", "imx219", "--gain", "10"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("  index  address  data  source"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("      4  0x0157   0xE6  generated"), std::string::npos) << run.out;
@@ -234,13 +265,13 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
     if (!isBuilt(module)) continue;
     SCOPED_TRACE(module);
     ScratchDir dir;
-    const std::string map = dir.file("map.json", R"({
-      "frameLengthLinesAddress": "0x0340", "exposureAddress": "0x0202",
-      "analogGainAddress": "0x0204", "digitalGainAddress": "0x020E",
+    const std::string map = dir.file("map.json", shippedMapWith(module, json::parse(R"({
+      "frameLengthLinesAddress": "0x0340",
       "preSettings": [{"address": "0x0104", "data": 1, "auxWord": 7},
                       {"address": 4096, "data": "0x2A"}],
       "postSettings": [{"address": "0x0104", "data": "0x00", "dataType": 3}]
-    })");
+    })"))
+                                                     .dump());
     const json report = runJson({"expose", module, "--gain", "2", "--map", map, "--json"});
     const json& list = report["fillExposureSettings"];
     const json& entries = list["entries"];
@@ -248,11 +279,12 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
     ASSERT_EQ(entries.size(), count);
     ASSERT_GE(count, 4u);
     EXPECT_EQ(entries[0]["source"], "pre-settings");
-    EXPECT_EQ(entries[0]["address"], 0x0104);
+    EXPECT_EQ(entries[0]["address"], "0x0104");
     EXPECT_EQ(entries[0]["auxWord"], 7);
-    EXPECT_EQ(entries[1]["data"], 0x2A);
+    EXPECT_EQ(entries[1]["address"], "0x1000");
+    EXPECT_EQ(entries[1]["data"], "0x2A");
     EXPECT_EQ(entries[2]["source"], "generated");
-    EXPECT_EQ(entries[2]["address"], 0x0340);
+    EXPECT_EQ(entries[2]["address"], "0x0340");
     EXPECT_EQ(entries[count - 2]["source"], "generated");
     EXPECT_EQ(entries[count - 1]["source"], "post-settings");
     EXPECT_EQ(entries[count - 1]["dataType"], 3);
@@ -297,7 +329,9 @@ TEST(CameraHostStats, PrintsTheFoldedHistogramOfABlockFromAFile) {
   SKIP_UNLESS_BUILT("imx586");
   ScratchDir dir;
   const std::string file = dir.path() + "/stats.bin";
-  ASSERT_EQ(runCameraHost({"stats", "imx586", "--write-example", file}).exitStatus, 0);
+  const tools::ChildRun written = runCameraHost({"stats", "imx586", "--write-example", file});
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(written.out, "wrote a made-up 720-byte statistics block to " + file + "\n");
   const json report = runJson({"stats", "imx586", file, "--json"});
   const json& histogram = report["histogram"];
   EXPECT_EQ(histogram["entryCount"], 128);
@@ -315,8 +349,9 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
   const json report = runJson({"white-balance", "imx586", "1.0", "1.5", "0.5", "--json"});
   const json& list = report["fillAutoWhiteBalanceSettings"];
   EXPECT_EQ(list["count"], 8);
-  const int addresses[] = {0x0B8E, 0x0B8F, 0x0B90, 0x0B91, 0x0B92, 0x0B93, 0x0B94, 0x0B95};
-  const int data[] = {0x01, 0x80, 0x01, 0x00, 0x00, 0x80, 0x01, 0x80};
+  const char* const addresses[] = {"0x0B8E", "0x0B8F", "0x0B90", "0x0B91",
+                                   "0x0B92", "0x0B93", "0x0B94", "0x0B95"};
+  const char* const data[] = {"0x01", "0x80", "0x01", "0x00", "0x00", "0x80", "0x01", "0x80"};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(list["entries"][i]["address"], addresses[i]) << i;
     EXPECT_EQ(list["entries"][i]["data"], data[i]) << i;
@@ -324,24 +359,99 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// bad input: a clear message on standard error and a non-zero exit
+// bad input and failures: one table. A refusal of bad input prints its message on standard
+// error and nothing on standard output; "@name" in an argument or in the expected words stands
+// for a file, directory or FIFO that the test makes.
 
 struct BadInputCase {
   const char* name;
   const char* needsPlugin;  // nullptr: runs without any plug-in
   std::vector<std::string> args;
-  int exitStatus;
-  const char* message;
+  int exitStatus;             // minus a signal for a run that a plug-in ends
+  const char* message;        // words on standard error; nullptr: none expected
+  const char* out = nullptr;  // words on standard output, besides a refusal's empty one
 };
 
-const char* const kMalformedMap = R"({"exposureAddress": "0x0202",)";
-const char* const kMapWithBadAddress = R"({"exposureAddress": "zz"})";
-const char* const kMapWithUnknownKey = R"({"exposureAdress": "0x0202"})";
-const char* const kMapWithElevenPreSettings = R"({"preSettingsCount": 11})";
-const char* const kMapForAnotherModule = R"({"module": "ov2685"})";
-
 std::vector<BadInputCase> badInputCases() {
+  const char* const kGainRule = "a requested total gain must be above 0";
   return {
+      // The command line.
+      {"unknown_command", nullptr, {"program"}, kExitBadInput, "unknown command \"program\""},
+      {"unknown_option_before_the_command",
+       nullptr,
+       {"--frob", "list"},
+       kExitBadInput,
+       "unknown option \"--frob\""},
+      {"unknown_option_after_the_command",
+       nullptr,
+       {"list", "--frob"},
+       kExitBadInput,
+       "unknown option \"--frob\""},
+      {"unknown_option_after_a_flag",
+       nullptr,
+       {"expose", "imx586", "--json", "--frob=1"},
+       kExitBadInput,
+       "unknown option \"--frob\""},
+      {"version",
+       nullptr,
+       {"--version"},
+       kExitSuccess,
+       nullptr,
+       "camera-host " CAMERA_HOST_VERSION "\n"},
+      {"option_taken_for_a_value",
+       nullptr,
+       {"expose", "imx586", "--gain", "--lines", "5"},
+       kExitBadInput,
+       "--gain needs a value, not the option \"--lines\""},
+      {"map_option_taken_for_a_value",
+       nullptr,
+       {"map", "imx586", "--map", "--json"},
+       kExitBadInput,
+       "--map needs a value, not the option \"--json\""},
+      {"option_given_twice",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--gain", "3"},
+       kExitBadInput,
+       "--gain is given more than once"},
+      {"option_of_another_command",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--from", "1"},
+       kExitBadInput,
+       "\"--from\" is not an option of expose"},
+      {"expose_without_gain", nullptr, {"expose", "imx586"}, kExitBadInput, "expose needs --gain"},
+      {"gain_not_a_number",
+       nullptr,
+       {"expose", "imx586", "--gain", "two"},
+       kExitBadInput,
+       "--gain \"two\" is not a finite number"},
+      {"third_without_second",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
+       kExitBadInput,
+       "a third exposure needs a second one"},
+      // One gain rule for expose and sweep.
+      {"expose_negative_gain",
+       nullptr,
+       {"expose", "imx586", "--gain", "-3"},
+       kExitBadInput,
+       kGainRule},
+      {"expose_zero_gain", nullptr, {"expose", "imx586", "--gain", "0"}, kExitBadInput, kGainRule},
+      {"expose_zero_second_gain",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--second-gain", "0", "--second-lines", "9"},
+       kExitBadInput,
+       kGainRule},
+      {"sweep_negative_start",
+       nullptr,
+       {"sweep", "imx586", "--from", "-5"},
+       kExitBadInput,
+       kGainRule},
+      {"sweep_zero_end",
+       nullptr,
+       {"sweep", "imx586", "--from", "0", "--to", "0"},
+       kExitBadInput,
+       kGainRule},
+      // The module and its plug-in.
       {"unknown_module",
        nullptr,
        {"expose", "imx999", "--gain", "2"},
@@ -350,148 +460,244 @@ std::vector<BadInputCase> badInputCases() {
       {"missing_library",
        nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@empty"},
-       kExitLibraryFailure,
+       kExitFailure,
        "cannot load @empty/libsensor_imx586.so"},
       {"not_a_library",
        nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@junk"},
-       kExitLibraryFailure,
+       kExitFailure,
        "cannot load @junk/libsensor_imx586.so"},
       {"library_without_entry",
        nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
-       kExitLibraryFailure,
-       "has no entry GetSensorLibraryAPIs"},
+       kExitFailure,
+       "has no entry point GetSensorLibraryAPIs"},
+      {"fifo_in_the_plugin_directory",
+       nullptr,
+       {"list", "--plugin-dir", "@fifodir"},
+       kExitFailure,
+       nullptr,
+       "x  @fifodir/libsensor_x.so\n"
+       "  not usable: cannot load @fifodir/libsensor_x.so: not a regular file (a FIFO)"},
+      {"plugin_aborts_in_a_call",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_CRASH_DIR},
+       -SIGABRT,
+       nullptr,
+       "camera-host expose imx586\n"},
+      {"no_exposure_control",
+       "lt7911uxc",
+       {"expose", "lt7911uxc", "--gain", "2"},
+       kExitFailure,
+       "lt7911uxc: the library offers no CalculateExposure (null slot"},
+      // Register maps.
       {"malformed_map",
        nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@malformed"},
        kExitBadInput,
        "malformed.json: not valid JSON: parse error at line 1, column 30"},
-      {"map_with_bad_address",
+      {"map_without_module",
        nullptr,
-       {"expose", "imx586", "--gain", "2", "--map", "@badaddr"},
+       {"expose", "imx586", "--gain", "2", "--map", "@nomodule"},
        kExitBadInput,
-       "exposureAddress \"zz\" is not a number"},
-      {"map_with_unknown_key",
+       "nomodule.json: names no module"},
+      {"partial_map",
        nullptr,
-       {"expose", "imx586", "--gain", "2", "--map", "@typo"},
+       {"expose", "imx586", "--gain", "2", "--map", "@partial"},
        kExitBadInput,
-       "unknown key \"exposureAdress\" in the map"},
+       "partial.json: lacks frameLengthLinesAddress, secondExposureAddress, analogGainAddress, "
+       "secondAnalogGainAddress, digitalGainAddress"},
       {"map_for_another_module",
        nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@other"},
        kExitBadInput,
        "is for module \"ov2685\", not \"imx586\""},
+      {"map_with_a_decimal_string",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@decimal"},
+       kExitBadInput,
+       "exposureAddress \"202\" is a decimal string"},
+      {"map_with_a_leading_zero",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@leadingzero"},
+       kExitBadInput,
+       "exposureAddress \"0202\" is ambiguous (a leading zero)"},
+      {"map_with_a_duplicate_key",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@duplicate"},
+       kExitBadInput,
+       "duplicate key \"exposureAddress\" in the map"},
+      {"map_with_unknown_key",
+       nullptr,
+       {"expose", "imx586", "--gain", "2", "--map", "@typo"},
+       kExitBadInput,
+       "unknown key \"exposureAdress\" in the map"},
+      {"map_is_a_fifo",
+       nullptr,
+       {"map", "imx586", "--map", "@fifo"},
+       kExitBadInput,
+       "register map @fifo: not a regular file (a FIFO)"},
       {"imx586_list_failed",
        "imx586",
-       {"expose", "imx586", "--gain", "2", "--map", "@eleven"},
-       kExitLibraryFailure,
+       {"expose", "imx586", "--gain", "2", "--map", "@eleven586"},
+       kExitFailure,
        "imx586: FillExposureSettings reported failure (result 0); the list holds 0 entries; "
        "the register map passes 11 pre-settings and 0 post-settings, its lists hold 10"},
       {"imx219_list_failed",
        "imx219",
-       {"expose", "imx219", "--gain", "2", "--map", "@eleven"},
-       kExitLibraryFailure,
+       {"expose", "imx219", "--gain", "2", "--map", "@eleven219"},
+       kExitFailure,
        "imx219: FillExposureSettings reported failure (result 0)"},
       {"ov2685_list_failed",
        "ov2685",
-       {"expose", "ov2685", "--gain", "2", "--map", "@eleven"},
-       kExitLibraryFailure,
+       {"expose", "ov2685", "--gain", "2", "--map", "@eleven2685"},
+       kExitFailure,
        "ov2685: FillExposureSettings reported failure (result 0)"},
-      {"no_exposure_control",
-       "lt7911uxc",
-       {"expose", "lt7911uxc", "--gain", "2"},
-       kExitLibraryFailure,
-       "lt7911uxc: the library offers no CalculateExposure (null slot"},
-      {"statistics_not_offered",
-       "ov2685",
-       {"stats", "ov2685", "@block720"},
-       kExitLibraryFailure,
-       "ov2685: the library offers no StatsParse"},
-      {"stats_block_too_short",
+      // Statistics files.
+      {"statistics_from_dev_zero",
+       nullptr,
+       {"stats", "imx586", "/dev/zero"},
+       kExitBadInput,
+       "statistics file /dev/zero: not a regular file (a character device)"},
+      {"statistics_from_a_fifo",
+       nullptr,
+       {"stats", "imx586", "@fifo"},
+       kExitBadInput,
+       "statistics file @fifo: not a regular file (a FIFO)"},
+      {"statistics_from_a_directory",
+       nullptr,
+       {"stats", "imx586", "@empty"},
+       kExitBadInput,
+       "statistics file @empty: not a regular file (a directory)"},
+      {"statistics_block_too_short",
        "imx586",
        {"stats", "imx586", "@short"},
        kExitBadInput,
        "holds 10 bytes; a statistics block is 720 bytes"},
+      {"statistics_file_of_a_gigabyte",
+       nullptr,
+       {"stats", "imx586", "@huge"},
+       kExitBadInput,
+       "holds 1073741824 bytes; a statistics block is 720 bytes"},
+      {"example_statistics_to_a_full_device",
+       nullptr,
+       {"stats", "imx586", "--write-example", "/dev/full"},
+       kExitFailure,
+       "statistics file /dev/full: cannot write: No space left on device",
+       ""},
+      {"statistics_not_offered",
+       "ov2685",
+       {"stats", "ov2685", "@block720"},
+       kExitFailure,
+       "ov2685: the library offers no StatsParse"},
       {"white_balance_not_offered",
        "imx219",
        {"white-balance", "imx219", "1", "1", "1"},
-       kExitLibraryFailure,
+       kExitFailure,
        "imx219: the library offers no FillAutoWhiteBalanceSettings"},
-      {"expose_without_gain", nullptr, {"expose", "imx586"}, kExitBadInput, "expose needs --gain"},
-      {"gain_not_a_number",
-       nullptr,
-       {"expose", "imx586", "--gain", "two"},
-       kExitBadInput,
-       "--gain \"two\" is not a finite number"},
-      {"option_of_another_command",
-       nullptr,
-       {"expose", "imx586", "--gain", "2", "--from", "1"},
-       kExitBadInput,
-       "\"--from\" is not an option of expose"},
-      {"third_without_second",
-       nullptr,
-       {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
-       kExitBadInput,
-       "a third exposure needs a second one"},
-      {"unknown_command", nullptr, {"program"}, kExitBadInput, "unknown command \"program\""},
   };
 }
 
 class CameraHostBadInput : public testing::TestWithParam<BadInputCase> {};
 
-// "@name" in an argument stands for a file or directory that the test makes.
+// A complete map of `module` with the first exposure address given as `exposure` (raw JSON) and
+// `extra` keys after the rest.
+std::string mapText(const std::string& module, const std::string& exposure,
+                    const std::string& extra = "") {
+  std::string text = shippedMapWith(module, {{"exposureAddress", nullptr}}).dump();
+  text.pop_back();
+  return text + ", \"exposureAddress\": " + exposure + extra + "}";
+}
+
+// The file behind "@name", made in `dir`.
 std::string makeResource(const std::string& name, const ScratchDir& dir) {
+  const std::map<std::string, std::function<std::string()>> maps = {
+      {"malformed", [] { return R"({"exposureAddress": "0x0202",)"; }},
+      {"nomodule", [] { return R"({"exposureAddress":"0202"})"; }},
+      {"partial", [] { return R"({"module": "imx586", "exposureAddress": "0x0202"})"; }},
+      {"other", [] { return R"({"module": "ov2685"})"; }},
+      {"decimal", [] { return mapText("imx586", "\"202\""); }},
+      {"leadingzero", [] { return mapText("imx586", "\"0202\""); }},
+      {"duplicate", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAddress": 514)"); }},
+      {"typo", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAdress": 1)"); }},
+      {"eleven586", [] { return mapText("imx586", "\"0x0202\"", R"(, "preSettingsCount": 11)"); }},
+      {"eleven219", [] { return mapText("imx219", "\"0x015A\"", R"(, "preSettingsCount": 11)"); }},
+      {"eleven2685", [] { return mapText("ov2685", "\"0x3501\"", R"(, "preSettingsCount": 11)"); }},
+  };
+  if (const auto map = maps.find(name); map != maps.end()) {
+    return dir.file(name + ".json", map->second());
+  }
   if (name == "empty") return dir.path();
   if (name == "junk") {
     std::filesystem::create_directories(dir.path() + "/junk");
     dir.file("junk/libsensor_imx586.so", "not a shared library\n");
     return dir.path() + "/junk";
   }
+  if (name == "fifo" || name == "fifodir") {
+    std::filesystem::create_directories(dir.path() + "/fifodir");
+    const std::string fifo = dir.path() + "/fifodir/libsensor_x.so";
+    if (!std::filesystem::exists(fifo)) {
+      EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+    return name == "fifo" ? fifo : dir.path() + "/fifodir";
+  }
   if (name == "short") return dir.file("short.bin", "0123456789");
   if (name == "block720") return dir.file("block.bin", std::string(720, '\0'));
-  const std::pair<const char*, const char*> maps[] = {{"malformed", kMalformedMap},
-                                                      {"badaddr", kMapWithBadAddress},
-                                                      {"typo", kMapWithUnknownKey},
-                                                      {"eleven", kMapWithElevenPreSettings},
-                                                      {"other", kMapForAnotherModule}};
-  for (const auto& [mapName, text] : maps) {
-    if (name == mapName) return dir.file(name + ".json", text);
+  if (name == "huge") {
+    const std::string file = dir.file("huge.bin", "");
+    std::filesystem::resize_file(file, std::uintmax_t(1) << 30);  // sparse: costs no disk
+    return file;
   }
   ADD_FAILURE() << "no test resource @" << name;
   return name;
 }
 
 std::string resolve(const std::string& arg, const ScratchDir& dir) {
-  const std::size_t at = arg.find('@');
-  if (at == std::string::npos) return arg;
-  std::size_t end = at + 1;
-  while (end < arg.size() && std::isalnum(static_cast<unsigned char>(arg[end]))) ++end;
-  return arg.substr(0, at) + makeResource(arg.substr(at + 1, end - at - 1), dir) + arg.substr(end);
+  std::string resolved = arg;
+  for (std::size_t at = resolved.find('@'); at != std::string::npos;
+       at = resolved.find('@', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < resolved.size() && std::isalnum(static_cast<unsigned char>(resolved[end]))) ++end;
+    const std::string path = makeResource(resolved.substr(at + 1, end - at - 1), dir);
+    resolved.replace(at, end - at, path);
+    at += path.size() - 1;
+  }
+  return resolved;
 }
 
-TEST_P(CameraHostBadInput, GivesAClearMessageAndANonZeroExit) {
+TEST_P(CameraHostBadInput, GivesAClearMessageAndTheRightExitStatusWithoutHanging) {
   const BadInputCase& c = GetParam();
   if (c.needsPlugin) SKIP_UNLESS_BUILT(c.needsPlugin);
   ScratchDir dir;
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(resolve(arg, dir));
-  const std::string message = resolve(c.message, dir);
 
-  const ToolRun run = runCameraHost(args);
+  const tools::ChildRun run = runCameraHost(args);
   EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-  EXPECT_NE(run.err.find("camera-host: error: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(message), std::string::npos) << "stderr: " << run.err;
+  if (c.message) {
+    EXPECT_EQ(run.err.rfind("camera-host: error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(resolve(c.message, dir)), std::string::npos) << "stderr: " << run.err;
+  } else {
+    EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+  }
+  if (c.exitStatus == kExitBadInput) {
+    EXPECT_EQ(run.out, "");
+  }
+  if (c.out && *c.out) {
+    EXPECT_NE(run.out.find(resolve(c.out, dir)), std::string::npos) << "stdout: " << run.out;
+  } else if (c.out) {
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraHostBadInput, testing::ValuesIn(badInputCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CameraHostHelp, DescribesCommandsOptionsAndExitStatus) {
-  const ToolRun run = runCameraHost({"--help"});
+  const tools::ChildRun run = runCameraHost({"--help"});
   EXPECT_EQ(run.exitStatus, 0);
   for (const char* part : {"USAGE", "COMMANDS", "OPTIONS", "REGISTER MAP FILES", "EXIT STATUS",
-                           "--plugin-dir DIR", CAMERA_PLUGIN_DIR}) {
+                           "--plugin-dir DIR", "--version", "  2  bad input", CAMERA_PLUGIN_DIR}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
   }
 }

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
-#include "errors.h"
+#include "tool_common/exit_status.h"
 
 namespace camera_host {
 namespace {
@@ -37,20 +38,32 @@ TEST(DefaultRegisterMap, ShipsTheAddressesOfEachExposureModule) {
     EXPECT_EQ(info.postSettings.count, 0u);
   }
   EXPECT_FALSE(hasDefaultRegisterMap("lt7911uxc"));
-  EXPECT_THROW(defaultRegisterMap("lt7911uxc"), InputError);
+  EXPECT_THROW(defaultRegisterMap("lt7911uxc"), tools::BadInput);
+}
+
+// A complete ov2685 map (the module reads three addresses) with `changes` merged in; a null
+// value removes its key.
+std::string ov2685Map(const char* changes = "{}") {
+  nlohmann::json map = {{"module", "ov2685"},
+                        {"frameLengthLinesAddress", "0x380E"},
+                        {"exposureAddress", "0x3501"},
+                        {"analogGainAddress", "0x350A"}};
+  map.merge_patch(nlohmann::json::parse(changes));
+  return map.dump();
 }
 
 TEST(ParseRegisterMap, ReadsEntriesWithTheirDefaultsAndExplicitFields) {
-  const RegisterMap map = parseRegisterMap(R"({
+  const RegisterMap map = parseRegisterMap(ov2685Map(R"({
     "exposureAddress": 514,
-    "preSettings": [{"address": "0x0104", "data": "1"},
+    "preSettings": [{"address": "0x0104", "data": 1},
                     {"address": "0x3000", "data": 5, "addressType": 1, "dataType": 2,
                      "auxWord": 9}],
     "postSettingsCount": 12
-  })",
-                                           "test");
+  })"),
+                                           "test", "ov2685");
   const ExposureRegisterInfo& info = map.registers.info;
   EXPECT_EQ(info.exposureAddress, 514u);
+  EXPECT_EQ(info.frameLengthLinesAddress, 0x380Eu);
   ASSERT_EQ(info.preSettings.count, 2u);
   const RegSetting& first = info.preSettings.entries[0];
   EXPECT_EQ(first.registerAddress, 0x0104u);
@@ -66,35 +79,53 @@ TEST(ParseRegisterMap, ReadsEntriesWithTheirDefaultsAndExplicitFields) {
 }
 
 struct FaultCase {
-  const char* json;
+  std::string json;
   const char* message;
 };
 
 TEST(ParseRegisterMap, NamesTheSourceAndTheFault) {
-  const std::string elevenEntries = R"({"preSettings": [)" + [] {
+  const std::string elevenEntries = [] {
     std::string items;
     for (int i = 0; i < 11; ++i) items += std::string(i ? "," : "") + R"({"address":1,"data":1})";
-    return items;
-  }() + "]}";
+    return ov2685Map(("{\"preSettings\": [" + items + "]}").c_str());
+  }();
   const FaultCase cases[] = {
       {"[1, 2]", "register map m.json: the map must be a JSON object"},
-      {R"({"exposureAddress": -1})", "exposureAddress is negative"},
-      {R"({"exposureAddress": 4294967296})", "exposureAddress does not fit in 32 bits"},
-      {R"({"exposureAddress": 1.5})", "exposureAddress must be an integer or a string"},
-      {R"({"exposureAddress": "0x"})", "exposureAddress \"0x\" is not a number"},
-      {R"({"preSettings": {}})", "preSettings must be an array"},
-      {R"({"preSettings": [{"address": 1}]})", "preSettings[0] needs both"},
-      {R"({"postSettings": [{"address": 1, "data": 1, "value": 2}]})",
+      {"{}", "register map m.json: names no module"},
+      {ov2685Map(R"({"module": "imx219"})"), "is for module \"imx219\", not \"ov2685\""},
+      {ov2685Map(R"({"module": 5})"), "module must be a string"},
+      {ov2685Map(R"({"analogGainAddress": null})"), "lacks analogGainAddress; the ov2685 plug-in"},
+      {ov2685Map(R"({"digitalGainAddress": "0x0000"})"),
+       "digitalGainAddress is not read by the ov2685 plug-in"},
+      {ov2685Map(R"({"exposureAddress": -1})"), "exposureAddress is negative"},
+      {ov2685Map(R"({"exposureAddress": 4294967296})"), "exposureAddress does not fit in 32 bits"},
+      {ov2685Map(R"({"exposureAddress": "0x100000000"})"), "does not fit in 32 bits"},
+      {ov2685Map(R"({"exposureAddress": 1.5})"),
+       "exposureAddress must be a JSON integer or a \"0x\" hex string"},
+      {ov2685Map(R"({"exposureAddress": "0x"})"),
+       "exposureAddress \"0x\" is not a JSON integer or a \"0x\" hex string"},
+      {ov2685Map(R"({"exposureAddress": "zz"})"), "\"zz\" is not a JSON integer"},
+      {ov2685Map(R"({"exposureAddress": "0"})"), "exposureAddress \"0\" is a decimal string"},
+      {ov2685Map(R"({"exposureAddress": "0202"})"),
+       "\"0202\" is ambiguous (a leading zero): write \"0x0202\" for hex"},
+      {ov2685Map(R"({"preSettings": [{"address": 1, "data": "1"}]})"),
+       "preSettings[0].data \"1\" is a decimal string"},
+      {ov2685Map(R"({"preSettings": {}})"), "preSettings must be an array"},
+      {ov2685Map(R"({"preSettings": [{"address": 1}]})"), "preSettings[0] needs both"},
+      {ov2685Map(R"({"postSettings": [{"address": 1, "data": 1, "value": 2}]})"),
        "unknown key \"value\" in postSettings[0]"},
-      {elevenEntries.c_str(), "preSettings has 11 entries; the list holds at most 10"},
-      {R"({"preSettingsCount": 21})", "preSettingsCount 21 is above the largest count"},
-      {R"({"module": 5})", "module must be a string"},
+      {elevenEntries, "preSettings has 11 entries; the list holds at most 10"},
+      {ov2685Map(R"({"preSettingsCount": 21})"), "preSettingsCount 21 is above the largest count"},
+      {R"({"module": "ov2685", "module": "ov2685"})", "duplicate key \"module\" in the map"},
+      {ov2685Map().insert(1, R"("postSettings": [{"address": 1, "data": 2}, {"address": 1,
+         "data": 2, "data": 3}],)"),
+       "duplicate key \"data\" in postSettings[1]"},
   };
   for (const FaultCase& c : cases) {
     try {
-      parseRegisterMap(c.json, "m.json");
+      parseRegisterMap(c.json, "m.json", "ov2685");
       ADD_FAILURE() << "accepted " << c.json;
-    } catch (const InputError& error) {
+    } catch (const tools::BadInput& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
           << error.what() << "\nexpected: " << c.message;
     }
@@ -105,7 +136,7 @@ TEST(RegisterMapToJson, WritesAMapThatReadsBackTheSame) {
   RegisterMap map = defaultRegisterMap("imx586");
   map.registers.info.postSettings.count = 1;
   map.registers.info.postSettings.entries[0] = RegSetting{0x0104, 2, 1, {}, 3, {}, 0x01, {}};
-  const RegisterMap again = parseRegisterMap(registerMapToJson(map), "again");
+  const RegisterMap again = parseRegisterMap(registerMapToJson(map), "again", "imx586");
   EXPECT_EQ(std::memcmp(&again.registers, &map.registers, sizeof map.registers), 0);
 }
 

@@ -1,0 +1,50 @@
+// A shared library loaded at run time by its path, and its entry points found by name, as the
+// real callers of our libraries load them.
+//
+// The library is opened with dlopen(RTLD_NOW | RTLD_LOCAL) by its full path: its symbols stay
+// out of the global namespace, so two copies of the same-named library from different
+// directories load side by side in one process, each with its own entry points and state.
+// A path without a slash means a file in the current directory; the loader's search path is
+// never used. Only a regular file (after following links) is opened: dlopen on a FIFO would
+// block. Every failure throws Failure with the path and dlerror()'s text.
+//
+// Standard output is flushed before dlopen, because a library's constructors run inside it:
+// whatever the tool printed before survives a crash there.
+#pragma once
+
+#include <string>
+
+#include "tool_common/exit_status.h"
+
+namespace tools {
+
+class SharedLibrary {
+ public:
+  explicit SharedLibrary(const std::string& path);
+  ~SharedLibrary();
+  SharedLibrary(SharedLibrary&& other) noexcept;
+  SharedLibrary& operator=(SharedLibrary&& other) noexcept;
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  // The path as given (the one that messages name).
+  const std::string& path() const { return path_; }
+
+  // The address of an exported symbol; throws Failure "<path> has no entry point <name>: ...".
+  void* symbol(const char* name) const;
+  // The same, or null when the library does not export `name`.
+  void* findSymbol(const char* name) const noexcept;
+
+  // An entry point as a function pointer of type Fn, e.g.
+  //   auto init = library.entry<int32_t (*)(const Config*, Context**)>("deflicker_init");
+  template <class Fn>
+  Fn entry(const char* name) const {
+    return reinterpret_cast<Fn>(symbol(name));
+  }
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace tools

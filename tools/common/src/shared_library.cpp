@@ -1,0 +1,77 @@
+// dlopen and dlsym behind one small class with clear messages.
+#include "tool_common/shared_library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "tool_common/checked_files.h"
+
+namespace tools {
+namespace {
+
+std::string lastDlError() {
+  const char* text = dlerror();
+  return text ? text : "unknown reason";
+}
+
+// dlopen searches the loader's path for a name without a slash; we mean the file itself.
+std::string explicitPath(const std::string& path) {
+  return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+void requireRegularFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    throw Failure(withSystemError("cannot load " + path, errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw Failure("cannot load " + path + ": not a regular file (" + fileTypeName(info.st_mode) +
+                  ")");
+  }
+}
+
+}  // namespace
+
+SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
+  const std::string file = explicitPath(path);
+  requireRegularFile(file);
+  std::fflush(stdout);
+  dlerror();
+  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) throw Failure("cannot load " + path + ": " + lastDlError());
+}
+
+SharedLibrary::~SharedLibrary() {
+  if (handle_) dlclose(handle_);
+}
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+  if (this != &other) {
+    if (handle_) dlclose(handle_);
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+void* SharedLibrary::findSymbol(const char* name) const noexcept {
+  dlerror();
+  return dlsym(handle_, name);
+}
+
+void* SharedLibrary::symbol(const char* name) const {
+  void* address = findSymbol(name);
+  if (!address) {
+    throw Failure(path_ + " has no entry point " + name + ": " + lastDlError());
+  }
+  return address;
+}
+
+}  // namespace tools

@@ -1,0 +1,92 @@
+// File descriptor 1 on a temporary file, read back by offset.
+#include "tool_common/stdout_capture.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tools {
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text, bool keepPartial, long& consumed) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (keepPartial && start < text.size()) {
+    lines.push_back(text.substr(start));
+    start = text.size();
+  }
+  consumed += static_cast<long>(start);
+  return lines;
+}
+
+}  // namespace
+
+StdoutCapture::StdoutCapture() {
+  std::fflush(stdout);
+  file_ = std::tmpfile();
+  if (!file_) throw Failure(withSystemError("cannot capture standard output: tmpfile", errno));
+  savedStdout_ = dup(STDOUT_FILENO);
+  if (savedStdout_ < 0 || dup2(fileno(file_), STDOUT_FILENO) < 0) {
+    const int error = errno;
+    if (savedStdout_ >= 0) close(savedStdout_);
+    std::fclose(file_);
+    throw Failure(withSystemError("cannot capture standard output", error));
+  }
+}
+
+StdoutCapture::~StdoutCapture() {
+  std::fflush(stdout);
+  dup2(savedStdout_, STDOUT_FILENO);
+  close(savedStdout_);
+  if (original_) std::fclose(original_);
+  std::fclose(file_);
+}
+
+std::string StdoutCapture::readFrom(long offset) const {
+  std::fflush(stdout);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = pread(fileno(file_), buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+std::string StdoutCapture::text() const {
+  return readFrom(0);
+}
+
+std::vector<std::string> StdoutCapture::newLines() {
+  return splitLines(readFrom(consumed_), false, consumed_);
+}
+
+std::vector<std::string> StdoutCapture::remainingLines() {
+  return splitLines(readFrom(consumed_), true, consumed_);
+}
+
+std::FILE* StdoutCapture::original() {
+  if (original_) return original_;
+  const int fd = dup(savedStdout_);
+  if (fd >= 0) original_ = fdopen(fd, "w");
+  if (!original_) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    throw Failure(withSystemError("cannot open the original standard output", error));
+  }
+  return original_;
+}
+
+std::FILE* StdoutCapture::releaseOriginal() {
+  std::FILE* stream = original();
+  original_ = nullptr;
+  return stream;
+}
+
+}  // namespace tools

@@ -1,0 +1,101 @@
+// Reading and writing named files: only regular files are read, nothing blocks, and every
+// write is checked through the close.
+#include "tool_common/checked_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tools {
+namespace {
+
+class CheckedFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("tool_common_files_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    std::ofstream(path("eight.bin"), std::ios::binary) << "01234567";
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(CheckedFiles, ReadsARegularFileWithinItsLimit) {
+  EXPECT_EQ(readRegularFile(path("eight.bin"), "data file", 8), "01234567");
+  InputFile file(path("eight.bin"), "data file");
+  EXPECT_EQ(file.size(), 8u);
+  EXPECT_NO_THROW(file.requireExactly(8, "a block is 8 bytes"));
+}
+
+struct ReadRefusal {
+  const char* name;  // in the scratch directory, or an absolute path
+  const char* words;
+};
+
+// Each is refused by name, before any byte is read: /dev/zero and a FIFO would otherwise never
+// end or never start.
+TEST_F(CheckedFiles, RefusesWhatIsNotARegularFileOrTooLarge) {
+  const ReadRefusal cases[] = {
+      {"/dev/zero", "data file /dev/zero: not a regular file (a character device)"},
+      {"fifo", "fifo: not a regular file (a FIFO)"},
+      {".", ": not a regular file (a directory)"},
+      {"missing", "missing: cannot open: No such file or directory"},
+      {"eight.bin", "eight.bin: holds 8 bytes; at most 4 are read"},
+  };
+  for (const ReadRefusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.name[0] == '/' ? c.name : path(c.name);
+    try {
+      readRegularFile(file, "data file", 4);
+      ADD_FAILURE() << "read";
+    } catch (const BadInput& error) {
+      EXPECT_NE(std::string(error.what()).find(c.words), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(CheckedFiles, RefusesAWrongSizeWithTheExpectedOne) {
+  InputFile file(path("eight.bin"), "statistics file");
+  try {
+    file.requireExactly(720, "a statistics block is 720 bytes");
+    ADD_FAILURE();
+  } catch (const BadInput& error) {
+    EXPECT_NE(std::string(error.what()).find("eight.bin: holds 8 bytes; a statistics block is 720"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_F(CheckedFiles, WritesAndReportsEveryFailureOfAWrite) {
+  writeFile(path("out.bin"), "output", "written");
+  EXPECT_EQ(readRegularFile(path("out.bin"), "output", 100), "written");
+
+  // A full device fails at the flush: a Failure, not a silent loss.
+  EXPECT_THROW(writeFile("/dev/full", "output", "x"), Failure);
+  // Nobody reads the FIFO: refused at once instead of waiting for a reader.
+  EXPECT_THROW(writeFile(path("fifo"), "output", "x"), BadInput);
+  EXPECT_THROW(writeFile(dir_.string(), "output", "x"), BadInput);
+  EXPECT_THROW(writeFile(path("no/such/dir"), "output", "x"), BadInput);
+}
+
+TEST_F(CheckedFiles, FullDeviceMessageNamesTheFileAndTheReason) {
+  OutputFile file("/dev/full", "statistics file");
+  file.write("x");
+  try {
+    file.close();
+    ADD_FAILURE();
+  } catch (const Failure& error) {
+    EXPECT_STREQ(error.what(), "statistics file /dev/full: cannot write: No space left on device");
+  }
+}
+
+}  // namespace
+}  // namespace tools
