@@ -3,14 +3,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 
 #include "formatted.h"
 #include "matrix_heat_map.h"
 #include "matrix_summary.h"
-#include "output_file.h"
+#include "output_directory.h"
 #include "report.h"
 #include "run_json.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 
@@ -51,7 +52,6 @@ struct Condition {
   const MatrixCase* matrix_case;
   Summary summary;
   Json json;
-  bool init_failed = false;
 };
 
 std::string cellText(const Json& value, Format format) {
@@ -159,10 +159,13 @@ void reportProgress(size_t index, size_t total, const Scenario& s, double second
 }
 
 Condition runCondition(const MatrixCase& matrixCase, const Scene& scene, DeflickerLibrary& library,
-                       StdoutCapture& capture, const RunHooks& hooks) {
+                       tools::StdoutCapture& capture, const RunHooks& hooks) {
   const Scenario& scenario = matrixCase.scenario;
   const RunResult result = runScenario(scenario, scene, library, capture, hooks);
-  Condition condition{&matrixCase, summarize(scenario, result), {}, result.init_failed};
+  if (result.init_failed) {
+    throw tools::Failure("deflicker_init failed (returned -1) for " + conditionLabel(scenario));
+  }
+  Condition condition{&matrixCase, summarize(scenario, result), {}};
   condition.json = runJson(scenario, result, condition.summary);
   return condition;
 }
@@ -179,8 +182,9 @@ HeatMapLayout heatMapLayout(const MatrixAxes& axes) {
   return layout;
 }
 
-bool writeHeatMap(const Options& options, const std::vector<Condition>& conditions,
-                  const MatrixSummary& tally, std::string* path, std::string* error) {
+// Draws matrix.png into the output directory and returns its path.
+std::string writeHeatMap(const Options& options, const std::vector<Condition>& conditions,
+                         const MatrixSummary& tally) {
   std::vector<HeatMapCell> cells;
   for (const Condition& c : conditions) {
     cells.push_back(HeatMapCell{c.matrix_case->supply, c.matrix_case->rate, c.matrix_case->exposure,
@@ -195,14 +199,10 @@ bool writeHeatMap(const Options& options, const std::vector<Condition>& conditio
       title,
       {"band_amplitude and gain_offset " + modelDescription(options.scenario.library),
        sensorLine(options.scenario), runLine(options.scenario)}};
-  const std::vector<uint8_t> png =
-      matrixHeatMapPng(heatMapLayout(options.axes), cells, heading, error);
-  if (png.empty()) return false;
-  std::error_code ignored;
-  std::filesystem::create_directories(options.out_dir, ignored);
-  *path = options.out_dir + "/matrix.png";
-  return writeOutputFile(
-      *path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
+  createOutputDirectory(options.out_dir);
+  const std::string path = options.out_dir + "/matrix.png";
+  tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));
+  return path;
 }
 
 Json matrixJson(const std::vector<Condition>& conditions, const MatrixSummary& tally) {
@@ -219,32 +219,16 @@ std::vector<Summary> summariesOf(const std::vector<Condition>& conditions) {
   return summaries;
 }
 
-bool anyInitFailed(const std::vector<Condition>& conditions) {
-  for (const Condition& condition : conditions) {
-    if (condition.init_failed) return true;
-  }
-  return false;
-}
-
-// Writes the CSV and the heat map; false after reporting a failure.
-bool writeFiles(FILE* out, const Options& options, const std::vector<Condition>& conditions,
+// Writes the CSV and the heat map.
+void writeFiles(FILE* out, const Options& options, const std::vector<Condition>& conditions,
                 const MatrixSummary& tally) {
-  std::string error;
   if (!options.matrix_csv.empty()) {
-    if (!writeOutputFile(options.matrix_csv, matrixCsv(conditions), &error)) {
-      std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-      return false;
-    }
+    tools::writeFile(options.matrix_csv, "--matrix-csv", matrixCsv(conditions));
     if (!options.json) std::fprintf(out, "Wrote %s\n", options.matrix_csv.c_str());
   }
-  if (!options.images) return true;
-  std::string path;
-  if (!writeHeatMap(options, conditions, tally, &path, &error)) {
-    std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return false;
-  }
+  if (!options.images) return;
+  const std::string path = writeHeatMap(options, conditions, tally);
   if (!options.json) std::fprintf(out, "Wrote %s (change_db per condition)\n", path.c_str());
-  return true;
 }
 
 }  // namespace
@@ -271,21 +255,11 @@ std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes
   return cases;
 }
 
-int runMatrix(const Options& options, DeflickerLibrary& library, StdoutCapture& capture) {
-  FILE* out = capture.report();
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+  FILE* out = capture.original();
   const std::vector<MatrixCase> cases = matrixCases(options.scenario, options.axes);
-  std::string error;
-  const Scene scene = scenarioScene(options.scenario, &error);
-  if (scene.width == 0) {
-    std::fprintf(stderr, "flicker-sim: --scene: %s\n", error.c_str());
-    return 2;
-  }
-  RunHooks hooks;
-  if (options.echo_library) {
-    hooks.library_line = [out](const std::string& line) {
-      if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
-    };
-  }
+  const Scene scene = scenarioScene(options.scenario);
+  const RunHooks hooks = options.echo_library ? libraryEchoHooks(out) : RunHooks{};
   if (!options.json) {
     printPreamble(out, options.scenario);
     printHeader(out);
@@ -304,12 +278,8 @@ int runMatrix(const Options& options, DeflickerLibrary& library, StdoutCapture& 
   } else {
     printMatrixSummary(out, tally);
   }
-  const bool written = writeFiles(out, options, conditions, tally);
-  if (anyInitFailed(conditions)) {
-    std::fprintf(stderr, "flicker-sim: deflicker_init failed in at least one condition\n");
-    return 1;
-  }
-  return written ? 0 : 1;
+  writeFiles(out, options, conditions, tally);
+  return tools::kExitSuccess;
 }
 
 }  // namespace flicker

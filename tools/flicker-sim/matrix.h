@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "deflicker_library.h"
-#include "library_output.h"
 #include "matrix_axes.h"
 #include "options.h"
 #include "simulation.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
@@ -25,8 +25,8 @@ struct MatrixCase {
 
 std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes);
 
-// Returns the process exit status: 0 when every condition ran and every file was written; 1 when
-// an instance failed to start or a file could not be written; 2 for a scene that cannot be read.
-int runMatrix(const Options& options, DeflickerLibrary& library, StdoutCapture& capture);
+// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
+// tools::Failure when an instance fails to start or a file cannot be written.
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
 
 }  // namespace flicker

@@ -191,12 +191,10 @@ void drawTitle(const HeatMapTitle& title) {
 
 }  // namespace
 
-std::vector<uint8_t> matrixHeatMapPng(const HeatMapLayout& layout,
-                                      const std::vector<HeatMapCell>& cells,
-                                      const HeatMapTitle& title, std::string* error) {
+std::string matrixHeatMapPng(const HeatMapLayout& layout, const std::vector<HeatMapCell>& cells,
+                             const HeatMapTitle& title) {
   const PageGeometry page = pageGeometry(layout);
   PlotPage plot(page.width, page.height);
-  if (!plot.ok(error)) return {};
   pladv(0);
   useChangeScale();
   for (size_t supply = 0; supply < page.rows; ++supply) {
@@ -207,7 +205,7 @@ std::vector<uint8_t> matrixHeatMapPng(const HeatMapLayout& layout,
   }
   drawColourBar(page);
   drawTitle(title);
-  return plot.finishPng(error);
+  return plot.finishPng();
 }
 
 }  // namespace flicker

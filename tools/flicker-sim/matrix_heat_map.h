@@ -33,8 +33,7 @@ struct HeatMapTitle {
   std::vector<std::string> notes;  // lines under the title: the configuration and settings
 };
 
-std::vector<uint8_t> matrixHeatMapPng(const HeatMapLayout& layout,
-                                      const std::vector<HeatMapCell>& cells,
-                                      const HeatMapTitle& title, std::string* error);
+std::string matrixHeatMapPng(const HeatMapLayout& layout, const std::vector<HeatMapCell>& cells,
+                             const HeatMapTitle& title);
 
 }  // namespace flicker

@@ -1,18 +1,19 @@
-// Parsing and checking of the command line.
+// Parsing and checking of the command line, on the tools' shared rules: unknown options, missing
+// values and repeated options are refused by the shared parser; every value is then read by its
+// option's rule here, and the options together are checked against the mode and each other.
 #include "options.h"
 
 #include <sys/stat.h>
 
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <numbers>
-#include <set>
 #include <string_view>
 #include <vector>
 
 #include "light_model.h"
 #include "matrix.h"
+#include "tool_common/command_line.h"
+#include "tool_common/exit_status.h"
 
 #ifndef FLICKER_SIM_DEFAULT_LIBRARY
 #define FLICKER_SIM_DEFAULT_LIBRARY "libdeflicker.so"
@@ -22,382 +23,359 @@ namespace flicker {
 
 namespace {
 
+using tools::UsageError;
+
 constexpr double kDefaultSupplyPhaseDeg = 30.0;
 constexpr uint32_t kMostFrames = 100000;
-constexpr int kMostPixels = 8192;
+constexpr uint32_t kMostPixels = 8192;
 constexpr uint32_t kMostGridRows = 512;  // the library's limit of statistics rows
 
 // Which runs an option belongs to.
 enum class Mode { Any, Single, Matrix };
-
-struct ParseState {
-  Options* options;
-  std::set<std::string_view> given;
-};
-
-using Handler = std::function<bool(ParseState&, std::string_view)>;
-
-struct OptionSpec {
-  const char* name;
-  const char* rule;  // what the value must be; nullptr for an option without a value
-  Mode mode;
-  Handler handle;
-};
 
 // A finite number within [low, high]; with above_low the low end itself is refused.
 struct Range {
   double low;
   double high;
   bool above_low = false;
+
+  bool holds(double value) const {
+    return value >= low && value <= high && !(above_low && value == low);
+  }
 };
 
-bool readReal(std::string_view text, Range range, double* value) {
-  double parsed = 0.0;
-  const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (code != std::errc() || stop != text.data() + text.size() || !std::isfinite(parsed)) {
-    return false;
+// One option's value, read by the option's rule; every fault throws UsageError naming both.
+class Value {
+ public:
+  Value(std::string_view name, const char* rule, std::string text)
+      : name_(name), rule_(rule), text_(std::move(text)) {}
+
+  const std::string& text() const {
+    if (text_.empty()) refuse();
+    return text_;
   }
-  if (parsed < range.low || parsed > range.high || (range.above_low && parsed == range.low)) {
-    return false;
+
+  double real(Range range) const { return realOf(text_, range); }
+
+  template <typename Count>
+  Count count(Count low, Count high) const {
+    return countOf(text_, low, high);
   }
-  *value = parsed;
-  return true;
-}
 
-bool readFloat(std::string_view text, Range range, std::optional<float>* value) {
-  double parsed = 0.0;
-  if (!readReal(text, range, &parsed)) return false;
-  *value = static_cast<float>(parsed);
-  return true;
-}
-
-template <typename Count>
-bool readCount(std::string_view text, Count low, Count high, Count* value) {
-  Count parsed{};
-  const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (code != std::errc() || stop != text.data() + text.size() || parsed < low || parsed > high) {
-    return false;
+  // "AxB" into two counts.
+  template <typename Count>
+  std::pair<Count, Count> pair(Count low, Count high) const {
+    const size_t x = text_.find('x');
+    if (x == std::string::npos) refuse();
+    return {countOf(text_.substr(0, x), low, high), countOf(text_.substr(x + 1), low, high)};
   }
-  *value = parsed;
-  return true;
-}
 
-// "AxB" into two counts.
-template <typename Count>
-bool readPair(std::string_view text, Count low, Count high, Count* first, Count* second) {
-  const size_t x = text.find('x');
-  return x != std::string_view::npos && readCount(text.substr(0, x), low, high, first) &&
-         readCount(text.substr(x + 1), low, high, second);
-}
-
-// A comma-separated list, each entry read by `read`.
-template <typename Entry>
-bool readList(std::string_view text, const std::function<bool(std::string_view, Entry*)>& read,
-              std::vector<Entry>* entries) {
-  entries->clear();
-  while (!text.empty()) {
-    const size_t comma = text.find(',');
-    Entry entry{};
-    if (!read(text.substr(0, comma), &entry)) return false;
-    entries->push_back(entry);
-    if (comma == std::string_view::npos) break;
-    text = text.substr(comma + 1);
-    if (text.empty()) return false;
+  // A comma-separated list, each entry read by `read`.
+  template <typename Entry>
+  std::vector<Entry> list(const std::function<Entry(const std::string&)>& read) const {
+    std::vector<Entry> entries;
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = text_.find(',', start);
+      entries.push_back(read(text_.substr(start, comma - start)));
+      if (comma == std::string::npos) return entries;
+      start = comma + 1;
+    }
   }
-  return !entries->empty();
-}
 
-bool readRealList(std::string_view text, Range range, std::vector<double>* values) {
-  return readList<double>(
-      text, [range](std::string_view item, double* value) { return readReal(item, range, value); },
-      values);
-}
+  std::vector<double> reals(Range range) const {
+    return list<double>([&](const std::string& item) { return realOf(item, range); });
+  }
 
-bool readText(std::string_view text, std::string* value) {
-  if (text.empty()) return false;
-  *value = text;
-  return true;
-}
+  [[noreturn]] void refuse() const {
+    throw UsageError(std::string(name_) + " \"" + text_ + "\": must be " + rule_);
+  }
 
-Scenario& scenarioOf(ParseState& state) {
-  return state.options->scenario;
+ private:
+  double realOf(const std::string& text, Range range) const {
+    const double value = parseOrRefuse([&] { return tools::parseFiniteNumber(text, name_); });
+    if (!range.holds(value)) refuse();
+    return value;
+  }
+
+  template <typename Count>
+  Count countOf(const std::string& text, Count low, Count high) const {
+    using Wide = std::conditional_t<(sizeof(Count) > 4), uint64_t, uint32_t>;
+    const auto value = parseOrRefuse([&] { return tools::parseWholeNumber<Wide>(text, name_); });
+    if (value < static_cast<Wide>(low) || value > static_cast<Wide>(high)) refuse();
+    return static_cast<Count>(value);
+  }
+
+  // The shared parsers say what the text is not; the refusal here also says what it must be.
+  template <typename Parse>
+  auto parseOrRefuse(Parse parse) const -> decltype(parse()) {
+    try {
+      return parse();
+    } catch (const UsageError&) {
+      refuse();
+    }
+  }
+
+  std::string_view name_;
+  const char* rule_;
+  std::string text_;
+};
+
+using Apply = std::function<void(Options&, const Value&)>;
+
+struct FlickerOption {
+  const char* name;
+  const char* rule;  // what the value must be; nullptr for an option without a value
+  Mode mode;
+  Apply apply;
+};
+
+Scenario& scenarioOf(Options& options) {
+  return options.scenario;
 }
 
 constexpr Range kSupply{0.0, 1000.0, true};
 constexpr Range kFrameRate{0.0, 1000.0, true};
 constexpr Range kReadoutShare{0.0, 1.0, true};
 
-std::vector<OptionSpec> sceneAndLampSpecs() {
+std::vector<FlickerOption> sceneAndLampOptions() {
   return {
       {"--scene", "a PNG file", Mode::Any,
-       [](ParseState& s, std::string_view v) { return readText(v, &scenarioOf(s).scene_png); }},
+       [](Options& o, const Value& v) { scenarioOf(o).scene_png = v.text(); }},
       {"--mains", "a frequency above 0 and at most 1000 Hz", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, kSupply, &scenarioOf(s).lamp.supply_hz);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).lamp.supply_hz = v.real(kSupply); }},
       {"--depth", "a number from 0 to 1", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, {0.0, 1.0}, &scenarioOf(s).lamp.depth);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).lamp.depth = v.real({0.0, 1.0});
        }},
       {"--mains-phase", "an angle from -360 to 360 degrees", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         double degrees = 0.0;
-         if (!readReal(v, {-360.0, 360.0}, &degrees)) return false;
-         scenarioOf(s).lamp.phase_rad = degrees * std::numbers::pi / 180.0;
-         return true;
+       [](Options& o, const Value& v) {
+         scenarioOf(o).lamp.phase_rad = v.real({-360.0, 360.0}) * std::numbers::pi / 180.0;
        }},
   };
 }
 
-std::vector<OptionSpec> sensorSpecs() {
+std::vector<FlickerOption> sensorOptions() {
   return {
       {"--size", "WxH with W from 1 and H from 2, each at most 8192 pixels", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readPair(v, 1, kMostPixels, &scenarioOf(s).width, &scenarioOf(s).height) &&
-                scenarioOf(s).height >= 2;
+       [](Options& o, const Value& v) {
+         const auto [width, height] = v.pair(1u, kMostPixels);
+         if (height < 2) v.refuse();
+         scenarioOf(o).width = static_cast<int>(width);
+         scenarioOf(o).height = static_cast<int>(height);
        }},
       {"--fps", "a frame rate above 0 and at most 1000", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, kFrameRate, &scenarioOf(s).frame_rate);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).frame_rate = v.real(kFrameRate); }},
       {"--exposure-us", "a time above 0 and at most 1000000 us", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, {0.0, 1e6, true}, &scenarioOf(s).exposure_us);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).exposure_us = v.real({0.0, 1e6, true});
        }},
       {"--readout-share", "a share above 0 and at most 1", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, kReadoutShare, &scenarioOf(s).readout_share);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).readout_share = v.real(kReadoutShare); }},
       {"--line-time-us", "a time above 0 and at most 100000 us", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         return readReal(v, {0.0, 1e5, true}, &scenarioOf(s).line_time_us);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).line_time_us = v.real({0.0, 1e5, true});
        }},
       {"--grid", "RxC with R from 1 to 512 rows and C from 1 regions per row", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readPair(v, 1u, static_cast<uint32_t>(kMostPixels), &scenarioOf(s).grid_rows,
-                         &scenarioOf(s).grid_columns) &&
-                scenarioOf(s).grid_rows <= kMostGridRows;
+       [](Options& o, const Value& v) {
+         const auto [rows, columns] = v.pair(1u, kMostPixels);
+         if (rows > kMostGridRows) v.refuse();
+         scenarioOf(o).grid_rows = rows;
+         scenarioOf(o).grid_columns = columns;
        }},
       {"--noise", "a scale from 0 to 100", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         double scale = 0.0;
-         if (!readReal(v, {0.0, 100.0}, &scale)) return false;
-         scenarioOf(s).noise.read_dn = NoiseModel{}.read_dn * scale;
-         scenarioOf(s).noise.shot_gain = NoiseModel{}.shot_gain * scale;
-         return true;
+       [](Options& o, const Value& v) {
+         const double scale = v.real({0.0, 100.0});
+         scenarioOf(o).noise.read_dn = NoiseModel{}.read_dn * scale;
+         scenarioOf(o).noise.shot_gain = NoiseModel{}.shot_gain * scale;
        }},
       {"--seed", "a whole number from 0", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readCount<uint64_t>(v, 0, UINT64_MAX, &scenarioOf(s).seed);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).seed = v.count<uint64_t>(0, UINT64_MAX); }},
       {"--timestamp", "one of readout-start, exposure-start, mid-exposure, readout-end", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return parseTimestampConvention(v, &scenarioOf(s).convention);
+       [](Options& o, const Value& v) {
+         if (!parseTimestampConvention(v.text(), &scenarioOf(o).convention)) v.refuse();
        }},
   };
 }
 
-std::vector<OptionSpec> librarySpecs() {
+std::vector<FlickerOption> libraryOptions() {
   return {
       {"--library", "a file name", Mode::Any,
-       [](ParseState& s, std::string_view v) { return readText(v, &s.options->library_path); }},
+       [](Options& o, const Value& v) { o.library_path = v.text(); }},
       {"--freq-resolution", "a frequency above 0 and at most 10000 Hz", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         double hz = 0.0;
-         if (!readReal(v, {0.0, 10000.0, true}, &hz)) return false;
-         scenarioOf(s).library.freq_resolution_hz = static_cast<float>(hz);
-         return true;
+       [](Options& o, const Value& v) {
+         scenarioOf(o).library.freq_resolution_hz = static_cast<float>(v.real({0.0, 1e4, true}));
        }},
       {"--min-frames", "a whole number from 0 to 1000", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readCount(v, 0u, 1000u, &scenarioOf(s).library.min_frames);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).library.min_frames = v.count(0u, 1000u); }},
       {"--result-param-count", "2, 3 or 4", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readCount(v, 2u, 4u, &scenarioOf(s).library.result_param_count);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).library.result_param_count = v.count(2u, 4u);
        }},
       {"--amplitude-model", "exposure or lamp", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         const std::optional<AmplitudeModel> model = parseAmplitudeModel(v);
-         if (model) scenarioOf(s).library.amplitude_model = *model;
-         return model.has_value();
+       [](Options& o, const Value& v) {
+         const std::optional<AmplitudeModel> model = parseAmplitudeModel(v.text());
+         if (!model) v.refuse();
+         scenarioOf(o).library.amplitude_model = *model;
        }},
       {"--band-amplitude", "a number from 0 to 10", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readFloat(v, {0.0, 10.0}, &scenarioOf(s).library.band_amplitude);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).library.band_amplitude = static_cast<float>(v.real({0.0, 10.0}));
        }},
       {"--gain-offset", "a number from 0 to 10", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readFloat(v, {0.0, 10.0}, &scenarioOf(s).library.gain_offset);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).library.gain_offset = static_cast<float>(v.real({0.0, 10.0}));
        }},
       {"--no-worker-wait", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) {
-         scenarioOf(s).wait_for_worker = false;
-         return true;
-       }},
+       [](Options& o, const Value&) { scenarioOf(o).wait_for_worker = false; }},
   };
 }
 
-std::vector<OptionSpec> runSpecs() {
+std::vector<FlickerOption> runOptions() {
   return {
       {"--frames", "a whole number from 1 to 100000", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readCount(v, 1u, kMostFrames, &scenarioOf(s).frames);
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).frames = v.count(1u, kMostFrames); }},
       {"--measured-frames", "a whole number from 1 to 100000", Mode::Any,
-       [](ParseState& s, std::string_view v) {
-         return readCount(v, 1u, kMostFrames, &scenarioOf(s).measured_frames);
+       [](Options& o, const Value& v) {
+         scenarioOf(o).measured_frames = v.count(1u, kMostFrames);
        }},
       {"--out", "a directory name", Mode::Any,
-       [](ParseState& s, std::string_view v) { return readText(v, &s.options->out_dir); }},
-      {"--no-images", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) { return !(s.options->images = false); }},
+       [](Options& o, const Value& v) { o.out_dir = v.text(); }},
+      {"--no-images", nullptr, Mode::Any, [](Options& o, const Value&) { o.images = false; }},
       {"--image-frame", "a frame number from 0", Mode::Single,
-       [](ParseState& s, std::string_view v) {
-         uint32_t frame = 0;
-         if (!readCount(v, 0u, kMostFrames, &frame)) return false;
-         scenarioOf(s).image_frame = frame;
-         return true;
-       }},
+       [](Options& o, const Value& v) { scenarioOf(o).image_frame = v.count(0u, kMostFrames); }},
       {"--quiet-library", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) { return !(s.options->echo_library = false); }},
-      {"--json", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) { return s.options->json = true; }},
-      {"--help", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) { return s.options->help = true; }},
+       [](Options& o, const Value&) { o.echo_library = false; }},
+      {"--json", nullptr, Mode::Any, [](Options& o, const Value&) { o.json = true; }},
   };
 }
 
-std::vector<OptionSpec> matrixSpecs() {
+std::vector<FlickerOption> matrixOptions() {
   return {
-      {"--matrix", nullptr, Mode::Any,
-       [](ParseState& s, std::string_view) { return s.options->matrix = true; }},
+      {"--matrix", nullptr, Mode::Any, [](Options& o, const Value&) { o.matrix = true; }},
       {"--matrix-csv", "a file name", Mode::Matrix,
-       [](ParseState& s, std::string_view v) { return readText(v, &s.options->matrix_csv); }},
+       [](Options& o, const Value& v) { o.matrix_csv = v.text(); }},
       {"--matrix-mains", "a list of frequencies above 0 and at most 1000 Hz", Mode::Matrix,
-       [](ParseState& s, std::string_view v) {
-         return readRealList(v, kSupply, &s.options->axes.supplies_hz);
-       }},
+       [](Options& o, const Value& v) { o.axes.supplies_hz = v.reals(kSupply); }},
       {"--matrix-fps", "a list of frame rates above 0 and at most 1000", Mode::Matrix,
-       [](ParseState& s, std::string_view v) {
-         return readRealList(v, kFrameRate, &s.options->axes.frame_rates);
-       }},
+       [](Options& o, const Value& v) { o.axes.frame_rates = v.reals(kFrameRate); }},
       {"--matrix-exposures-us", "a list of times above 0 us, 'period' or 'Nperiod'", Mode::Matrix,
-       [](ParseState& s, std::string_view v) {
-         return readList<ExposureEntry>(v, parseExposureEntry, &s.options->axes.exposures);
+       [](Options& o, const Value& v) {
+         o.axes.exposures = v.list<ExposureEntry>([&](const std::string& item) {
+           ExposureEntry entry;
+           if (!parseExposureEntry(item, &entry)) v.refuse();
+           return entry;
+         });
        }},
       {"--matrix-readout", "a list of shares above 0 and at most 1", Mode::Matrix,
-       [](ParseState& s, std::string_view v) {
-         return readRealList(v, kReadoutShare, &s.options->axes.readout_shares);
-       }},
+       [](Options& o, const Value& v) { o.axes.readout_shares = v.reals(kReadoutShare); }},
       {"--library-log", nullptr, Mode::Matrix,
-       [](ParseState& s, std::string_view) { return s.options->echo_library = true; }},
+       [](Options& o, const Value&) { o.echo_library = true; }},
   };
 }
 
-const std::vector<OptionSpec>& optionSpecs() {
-  static const std::vector<OptionSpec> specs = [] {
-    std::vector<OptionSpec> all;
-    for (auto&& group :
-         {sceneAndLampSpecs(), sensorSpecs(), librarySpecs(), runSpecs(), matrixSpecs()}) {
+const std::vector<FlickerOption>& flickerOptions() {
+  static const std::vector<FlickerOption> options = [] {
+    std::vector<FlickerOption> all;
+    for (auto&& group : {sceneAndLampOptions(), sensorOptions(), libraryOptions(), runOptions(),
+                         matrixOptions()}) {
       all.insert(all.end(), group.begin(), group.end());
+    }
+    return all;
+  }();
+  return options;
+}
+
+const std::vector<tools::OptionSpec>& commandLineSpecs() {
+  static const std::vector<tools::OptionSpec> specs = [] {
+    std::vector<tools::OptionSpec> all;
+    for (const FlickerOption& option : flickerOptions()) {
+      all.push_back(tools::OptionSpec{option.name, option.rule != nullptr});
     }
     return all;
   }();
   return specs;
 }
 
-const OptionSpec* findSpec(std::string_view name) {
-  for (const OptionSpec& spec : optionSpecs()) {
-    if (name == spec.name) return &spec;
+const FlickerOption* findOption(std::string_view name) {
+  for (const FlickerOption& option : flickerOptions()) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
 
-std::string modeProblem(const ParseState& state) {
-  const bool matrix = state.options->matrix;
-  for (std::string_view name : state.given) {
-    const Mode mode = findSpec(name)->mode;
-    if (mode == Mode::Single && matrix) {
-      return std::string(name) + " applies to a single run; with --matrix use the --matrix-* lists";
+void checkMode(const tools::CommandLine& line, bool matrix) {
+  for (const std::string& name : line.givenOptions()) {
+    const FlickerOption* option = findOption(name);
+    if (option == nullptr) continue;  // --help, --version
+    if (option->mode == Mode::Single && matrix) {
+      throw UsageError(name + " applies to a single run; with --matrix use the --matrix-* lists");
     }
-    if (mode == Mode::Matrix && !matrix) return std::string(name) + " applies only with --matrix";
+    if (option->mode == Mode::Matrix && !matrix) {
+      throw UsageError(name + " applies only with --matrix");
+    }
   }
-  return "";
 }
 
-std::string frameCountProblem(const Scenario& scenario) {
+void checkImageFrame(const Scenario& scenario) {
   if (scenario.image_frame && *scenario.image_frame >= scenario.frames) {
-    return "--image-frame must be one of the run's frames, 0 to " +
-           std::to_string(scenario.frames - 1) + " (--frames)";
+    throw UsageError("--image-frame " + std::to_string(*scenario.image_frame) +
+                     ": must be one of the run's frames, 0 to " +
+                     std::to_string(scenario.frames - 1) + " (--frames)");
   }
-  return "";
 }
 
-std::string scenarioProblem(const Options& options) {
-  if (!options.matrix) return checkScenario(options.scenario);
-  for (const MatrixCase& matrixCase : matrixCases(options.scenario, options.axes)) {
-    const std::string problem = checkScenario(matrixCase.scenario);
-    if (!problem.empty()) {
-      return "matrix case " + conditionLabel(matrixCase.scenario) + ": " + problem;
-    }
-  }
-  return "";
-}
-
-// Output places that can never be written: refused before any frame is simulated.
-std::string outputProblem(const Options& options) {
+// Output places that can never be written are refused before any frame is simulated.
+void checkOutputPlaces(const Options& options) {
   struct stat info {};
   if (stat(options.out_dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-    return "--out " + options.out_dir + ": not a directory";
+    throw UsageError("--out " + options.out_dir + ": not a directory");
   }
   if (!options.matrix_csv.empty() && stat(options.matrix_csv.c_str(), &info) == 0 &&
       !S_ISREG(info.st_mode)) {
-    return "--matrix-csv " + options.matrix_csv + ": not a regular file";
+    throw UsageError("--matrix-csv " + options.matrix_csv + ": not a regular file");
   }
-  return "";
 }
 
-std::string combinationProblem(const ParseState& state) {
-  for (const std::string& problem : {modeProblem(state), frameCountProblem(state.options->scenario),
-                                     outputProblem(*state.options)}) {
-    if (!problem.empty()) return problem;
+void checkScenarios(const Options& options) {
+  if (!options.matrix) {
+    const std::string problem = checkScenario(options.scenario);
+    if (!problem.empty()) throw UsageError(problem);
+    return;
   }
-  return scenarioProblem(*state.options);
+  for (const MatrixCase& matrixCase : matrixCases(options.scenario, options.axes)) {
+    const std::string problem = checkScenario(matrixCase.scenario);
+    if (!problem.empty()) {
+      throw UsageError("matrix case " + conditionLabel(matrixCase.scenario) + ": " + problem);
+    }
+  }
 }
 
 }  // namespace
 
-bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
-  options->library_path = FLICKER_SIM_DEFAULT_LIBRARY;
-  options->scenario.lamp.phase_rad = kDefaultSupplyPhaseDeg * std::numbers::pi / 180.0;
-  ParseState state{options, {}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view name = argv[i];
-    const OptionSpec* spec = findSpec(name);
-    if (spec == nullptr) {
-      *error = "unknown option " + std::string(name);
-      return false;
-    }
-    std::string_view value;
-    if (spec->rule != nullptr) {
-      if (i + 1 >= argc) {
-        *error = std::string(name) + " needs a value: " + spec->rule;
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!spec->handle(state, value)) {
-      *error = std::string(name) + " " + std::string(value) + ": must be " + spec->rule;
-      return false;
-    }
-    state.given.insert(spec->name);
+Options parseOptions(const std::vector<std::string>& args) {
+  const tools::CommandLine line = tools::parseCommandLine(args, commandLineSpecs());
+  Options options;
+  options.library_path = FLICKER_SIM_DEFAULT_LIBRARY;
+  options.scenario.lamp.phase_rad = kDefaultSupplyPhaseDeg * std::numbers::pi / 180.0;
+  options.help = line.wantsHelp();
+  options.version = line.wantsVersion();
+  if (options.help || options.version) return options;
+  if (!line.positionals().empty()) {
+    throw UsageError("flicker-sim takes no arguments besides options, not \"" +
+                     line.positionals().front() + "\"");
   }
-  if (options->help) return true;
-  if (options->json) options->echo_library = false;
-  if (options->matrix && !state.given.contains("--library-log")) options->echo_library = false;
-  *error = combinationProblem(state);
-  return error->empty();
+  for (const std::string& name : line.givenOptions()) {
+    const FlickerOption& option = *findOption(name);
+    option.apply(options, Value(option.name, option.rule, line.value(name).value_or("")));
+  }
+  checkMode(line, options.matrix);
+  if (options.json) options.echo_library = false;
+  if (options.matrix && !line.has("--library-log")) options.echo_library = false;
+  checkImageFrame(options.scenario);
+  checkOutputPlaces(options);
+  checkScenarios(options);
+  return options;
 }
 
 void printUsage(FILE* out) {
@@ -459,6 +437,7 @@ Run:
   --json                   print one JSON object instead of the report (the library's lines
                            are not echoed)
   --help                   this text
+  --version                the project version
 Matrix mode (mains x frame rates x exposures x readout shares, one condition each; a table with
 a summary, matrix.png in --out):
   --matrix                 run the matrix instead of a single run
@@ -472,11 +451,14 @@ a summary, matrix.png in --out):
 Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neutral = between
 (a condition without flicker is never counted as helped).
 
-Exit status: 0 done; 1 the library (or the system) failed: it could not be loaded, lacks an
-entry point, deflicker_init failed, or a file could not be written; 2 bad input: an unknown
-option, a value that breaks its rule, options that do not fit together, an unreadable scene.
-)",
-               timestampConventionNames(), FLICKER_SIM_DEFAULT_LIBRARY);
+%s)",
+               timestampConventionNames(), FLICKER_SIM_DEFAULT_LIBRARY,
+               tools::exitStatusHelp(
+                   "libdeflicker could not be loaded or lacks an entry point, deflicker_init "
+                   "failed, or an output file could not be written",
+                   "an unknown option, a value that breaks its rule, options that do not fit "
+                   "together, or a scene file that cannot be read")
+                   .c_str());
 }
 
 }  // namespace flicker

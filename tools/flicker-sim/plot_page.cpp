@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "tool_common/exit_status.h"
+
 namespace flicker {
 
 namespace {
@@ -48,25 +50,22 @@ void setPalette() {
   plscmap0(red, green, blue, static_cast<PLINT>(std::size(red)));
 }
 
-std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int width, int height,
-                               std::string* error) {
+std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-    *error = std::string("cannot encode PNG: ") + image.message;
-    return {};
+  std::string bytes;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+    bytes.resize(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
+      bytes.resize(size);
+      return bytes;
+    }
   }
-  std::vector<uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
-    *error = std::string("cannot encode PNG: ") + image.message;
-    return {};
-  }
-  bytes.resize(size);
-  return bytes;
+  throw tools::Failure(std::string("cannot encode the picture as PNG: ") + image.message);
 }
 
 }  // namespace
@@ -75,8 +74,8 @@ PlotPage::PlotPage(int width, int height)
     : width_(width), height_(height), rgba_(static_cast<size_t>(width) * height * 4, 255) {
   plsexit(fatalPlotError);
   if (!deviceAvailable()) {
-    problem_ = std::string("PLplot has no ") + kDevice + " device (install its cairo driver)";
-    return;
+    throw tools::Failure(std::string("PLplot has no ") + kDevice +
+                         " device: its cairo driver is not installed");
   }
   g_drawingProblem = &problem_;
   plsabort(recordProblem);
@@ -92,18 +91,12 @@ PlotPage::~PlotPage() {
   g_drawingProblem = nullptr;
 }
 
-bool PlotPage::ok(std::string* error) const {
-  if (problem_.empty()) return true;
-  *error = problem_;
-  return false;
-}
-
-std::vector<uint8_t> PlotPage::finishPng(std::string* error) {
+std::string PlotPage::finishPng() {
   if (open_) plend();
   open_ = false;
   g_drawingProblem = nullptr;
-  if (!ok(error)) return {};
-  return encodePng(rgba_, width_, height_, error);
+  if (!problem_.empty()) throw tools::Failure("plotting failed: " + problem_);
+  return encodePng(rgba_, width_, height_);
 }
 
 void useGreyScale() {

@@ -1,6 +1,7 @@
 // One picture drawn with PLplot: its cairo memory device renders the page into an RGBA buffer,
 // which is encoded as PNG in memory, so that the file itself is written and checked by the
-// caller. PLplot keeps one global plotting state, so one page is open at a time.
+// caller. PLplot keeps one global plotting state, so one page is open at a time. A plotting
+// library that cannot draw is a failure of the system: tools::Failure.
 #pragma once
 
 #include <cstdint>
@@ -22,25 +23,22 @@ enum PlotColour : int {
 
 class PlotPage {
  public:
-  // Starts the page; check ok() before drawing.
+  // Starts the page; throws tools::Failure when PLplot or its cairo memory device is missing.
   PlotPage(int width, int height);
   ~PlotPage();
   PlotPage(const PlotPage&) = delete;
   PlotPage& operator=(const PlotPage&) = delete;
 
-  // False, with the reason in *error, when PLplot or its cairo memory device is missing.
-  bool ok(std::string* error) const;
-
-  // Ends the page and returns it as PNG bytes; empty, with the reason in *error, when PLplot
-  // reported a problem while drawing or the encoding failed.
-  std::vector<uint8_t> finishPng(std::string* error);
+  // Ends the page and returns it as PNG bytes; throws tools::Failure when PLplot reported a
+  // problem while drawing or the encoding failed.
+  std::string finishPng();
 
  private:
   int width_;
   int height_;
   std::vector<uint8_t> rgba_;
   bool open_ = false;
-  std::string problem_;
+  std::string problem_;  // the first problem PLplot reported while drawing
 };
 
 // A grey map from black to white for images (plcol1 / plimage).

@@ -97,10 +97,8 @@ void drawPanel(int index, const RawFrame& raw, const std::vector<double>& rowGai
 
 }  // namespace
 
-std::vector<uint8_t> profilePng(const FrameSnapshot& snapshot, const PictureCaption& caption,
-                                std::string* error) {
+std::string profilePng(const FrameSnapshot& snapshot, const PictureCaption& caption) {
   PlotPage page(kProfileWidth, kProfileHeight);
-  if (!page.ok(error)) return {};
   const std::vector<double> library = multiplied(snapshot.profile, snapshot.library_row_gains);
   const std::vector<double> ideal = multiplied(snapshot.profile, snapshot.ideal_row_gains);
   const double lastRow = static_cast<double>(snapshot.profile.size() - 1);
@@ -125,13 +123,11 @@ std::vector<uint8_t> profilePng(const FrameSnapshot& snapshot, const PictureCapt
   drawCurve(snapshot.profile, kBeforeColour, 2.0);
   drawSteadyLevel(lastRow);
   drawProfileLegend();
-  return page.finishPng(error);
+  return page.finishPng();
 }
 
-std::vector<uint8_t> comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& caption,
-                                   std::string* error) {
+std::string comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& caption) {
   PlotPage page(kComparisonWidth, kComparisonHeight);
-  if (!page.ok(error)) return {};
   const std::vector<double> ones(static_cast<size_t>(snapshot.raw.height), 1.0);
   pladv(0);
   plschr(0.0, 0.9);
@@ -153,7 +149,7 @@ std::vector<uint8_t> comparisonPng(const FrameSnapshot& snapshot, const PictureC
   plptex(0.5, 0.025, 1.0, 0.0, 0.5,
          "one fixed grey scale for all three: the scene's white under the lamp's mean light "
          "shows at 80 %");
-  return page.finishPng(error);
+  return page.finishPng();
 }
 
 }  // namespace flicker

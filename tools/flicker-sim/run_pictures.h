@@ -21,12 +21,10 @@ struct PictureCaption {
 
 // Row brightness relative to the scene under steady light, on a fixed scale of 0 to 2: before
 // compensation, with the library's gains, with the ideal gains, and the steady-light level 1.
-std::vector<uint8_t> profilePng(const FrameSnapshot& snapshot, const PictureCaption& caption,
-                                std::string* error);
+std::string profilePng(const FrameSnapshot& snapshot, const PictureCaption& caption);
 
 // Three panels with a caption each: the frame as the sensor delivered it, with the library's
 // gains, with the ideal gains; one fixed grey scale for all three.
-std::vector<uint8_t> comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& caption,
-                                   std::string* error);
+std::string comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& caption);
 
 }  // namespace flicker

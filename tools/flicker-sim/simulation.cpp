@@ -47,7 +47,7 @@ std::vector<double> scaled(const std::vector<double>& values, double factor) {
 class FrameLoop {
  public:
   FrameLoop(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-            StdoutCapture& capture, const RunHooks& hooks)
+            tools::StdoutCapture& capture, const RunHooks& hooks)
       : scenario_(scenario),
         scene_(scene),
         library_(library),
@@ -180,7 +180,7 @@ class FrameLoop {
   }
 
   void collectLibraryLines(uint32_t frame) {
-    for (const std::string& line : capture_.takeLines()) {
+    for (const std::string& line : capture_.newLines()) {
       if (hooks_.library_line) hooks_.library_line(line);
       if (auto plan = parseDetectionPlan(line)) result_.plan = plan;
       if (auto detection = parseDetectionResult(line)) {
@@ -192,7 +192,7 @@ class FrameLoop {
   const Scenario& scenario_;
   const Scene& scene_;
   DeflickerLibrary& library_;
-  StdoutCapture& capture_;
+  tools::StdoutCapture& capture_;
   const RunHooks& hooks_;
   const SensorTiming timing_;
   const std::vector<double> row_times_;
@@ -282,13 +282,21 @@ std::string conditionLabel(const Scenario& scenario) {
                    readoutDuration(timing) / timing.frame_period_s);
 }
 
-Scene scenarioScene(const Scenario& scenario, std::string* error) {
+Scene scenarioScene(const Scenario& scenario) {
   if (scenario.scene_png.empty()) return builtinScene(scenario.width, scenario.height);
-  return loadPngScene(scenario.scene_png, scenario.width, scenario.height, error);
+  return loadPngScene(scenario.scene_png, scenario.width, scenario.height);
+}
+
+RunHooks libraryEchoHooks(FILE* out) {
+  RunHooks hooks;
+  hooks.library_line = [out](const std::string& line) {
+    if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
+  };
+  return hooks;
 }
 
 RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-                      StdoutCapture& capture, const RunHooks& hooks) {
+                      tools::StdoutCapture& capture, const RunHooks& hooks) {
   return FrameLoop(scenario, scene, library, capture, hooks).run();
 }
 

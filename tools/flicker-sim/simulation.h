@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "scene.h"
 #include "sensor_frame.h"
 #include "timestamp_convention.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
@@ -101,10 +103,14 @@ struct RunHooks {
   std::function<void(uint32_t frame)> frame_done;
 };
 
-RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-                      StdoutCapture& capture, const RunHooks& hooks);
+// Hooks that echo every line the library prints to `out`, marked as the library's.
+RunHooks libraryEchoHooks(FILE* out);
 
-// Loads the scenario's scene (or builds the built-in one); empty scene and *error on failure.
-Scene scenarioScene(const Scenario& scenario, std::string* error);
+RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
+                      tools::StdoutCapture& capture, const RunHooks& hooks);
+
+// Loads the scenario's scene (or builds the built-in one); throws tools::BadInput for a scene
+// file that cannot be read.
+Scene scenarioScene(const Scenario& scenario);
 
 }  // namespace flicker

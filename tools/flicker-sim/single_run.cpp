@@ -1,13 +1,13 @@
 // The single run of flicker-sim.
 #include "single_run.h"
 
-#include <filesystem>
-
 #include "banding.h"
-#include "output_file.h"
+#include "output_directory.h"
 #include "report.h"
 #include "run_json.h"
 #include "run_pictures.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 
@@ -51,38 +51,27 @@ PictureCaption pictureCaption(const Scenario& scenario, const RunResult& result)
                         amplitudeToDb(record.library), amplitudeToDb(record.ideal)};
 }
 
-std::string_view bytesOf(const std::vector<uint8_t>& bytes) {
-  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// Writes the pictures of the kept frame; false with *error on failure.
-bool writePictures(const Options& options, const RunResult& result,
-                   std::vector<std::string>* written, std::string* error) {
+// Writes the pictures of the kept frame.
+void writePictures(const Options& options, const RunResult& result,
+                   std::vector<std::string>* written) {
   const PictureCaption caption = pictureCaption(options.scenario, result);
   const std::string comparison = options.out_dir + "/comparison.png";
-  const std::string profile = options.out_dir + "/profile.png";
-  std::vector<uint8_t> png = comparisonPng(*result.snapshot, caption, error);
-  if (png.empty() || !writeOutputFile(comparison, bytesOf(png), error)) return false;
+  tools::writeFile(comparison, "picture", comparisonPng(*result.snapshot, caption));
   written->push_back(comparison);
-  png = profilePng(*result.snapshot, caption, error);
-  if (png.empty() || !writeOutputFile(profile, bytesOf(png), error)) return false;
+  const std::string profile = options.out_dir + "/profile.png";
+  tools::writeFile(profile, "picture", profilePng(*result.snapshot, caption));
   written->push_back(profile);
-  return true;
 }
 
-bool writeOutputs(const Options& options, const RunResult& result,
-                  std::vector<std::string>* written, std::string* error) {
-  std::error_code code;
-  std::filesystem::create_directories(options.out_dir, code);
-  if (code) {
-    *error = "cannot create " + options.out_dir + ": " + code.message();
-    return false;
-  }
+// Writes the per-frame CSV and the pictures; returns their paths. Throws tools::Failure.
+std::vector<std::string> writeOutputs(const Options& options, const RunResult& result) {
+  createOutputDirectory(options.out_dir);
+  std::vector<std::string> written;
   const std::string csv = options.out_dir + "/frames.csv";
-  if (!writeOutputFile(csv, frameCsv(result), error)) return false;
-  written->push_back(csv);
-  if (!options.images || !result.snapshot) return true;
-  return writePictures(options, result, written, error);
+  tools::writeFile(csv, "per-frame CSV", frameCsv(result));
+  written.push_back(csv);
+  if (options.images && result.snapshot) writePictures(options, result, &written);
+  return written;
 }
 
 void printWritten(FILE* out, const RunResult& result, const std::vector<std::string>& written) {
@@ -112,51 +101,30 @@ Json detectionsJson(const RunResult& result, double trueBandingHz) {
   return list;
 }
 
-RunHooks singleRunHooks(FILE* out, const Options& options) {
-  RunHooks hooks;
-  if (options.echo_library) {
-    hooks.library_line = [out](const std::string& line) {
-      if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
-    };
-  }
-  return hooks;
-}
-
 }  // namespace
 
-int runSingle(const Options& options, DeflickerLibrary& library, StdoutCapture& capture) {
-  FILE* out = capture.report();
+int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+  FILE* out = capture.original();
   const Scenario& scenario = options.scenario;
-  std::string error;
-  const Scene scene = scenarioScene(scenario, &error);
-  if (scene.width == 0) {
-    std::fprintf(stderr, "flicker-sim: --scene: %s\n", error.c_str());
-    return 2;
-  }
+  const Scene scene = scenarioScene(scenario);
   if (!options.json) {
     printSetup(out, scenario, library.path());
     printConfig(out, scenario);
   }
-  const RunResult result =
-      runScenario(scenario, scene, library, capture, singleRunHooks(out, options));
-  if (result.init_failed) {
-    std::fprintf(stderr, "flicker-sim: deflicker_init failed\n");
-    return 1;
-  }
+  const RunResult result = runScenario(scenario, scene, library, capture,
+                                       options.echo_library ? libraryEchoHooks(out) : RunHooks{});
+  if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
   const Summary summary = summarize(scenario, result);
-  std::vector<std::string> written;
-  const bool wroteAll = writeOutputs(options, result, &written, &error);
   if (options.json) {
     Json json = runJson(scenario, result, summary);
     json["windows"] = detectionsJson(result, summary.true_banding_hz);
-    json["files"] = written;
+    json["files"] = writeOutputs(options, result);
     std::fprintf(out, "%s\n", json.dump(2).c_str());
-  } else {
-    printSummary(out, result, summary);
-    printWritten(out, result, written);
+    return tools::kExitSuccess;
   }
-  if (!wroteAll) std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-  return wroteAll ? 0 : 1;
+  printSummary(out, result, summary);
+  printWritten(out, result, writeOutputs(options, result));
+  return tools::kExitSuccess;
 }
 
 }  // namespace flicker

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "deflicker_library.h"
-#include "library_output.h"
 #include "options.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
-// Returns the process exit status: 0; 1 when deflicker_init fails or an output file cannot be
-// written; 2 for a scene that cannot be read.
-int runSingle(const Options& options, DeflickerLibrary& library, StdoutCapture& capture);
+// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
+// tools::Failure when deflicker_init fails or an output file cannot be written.
+int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
 
 }  // namespace flicker

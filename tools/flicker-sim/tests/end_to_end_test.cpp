@@ -6,24 +6,21 @@
 // fields, and bad input is refused by name with exit status 2.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "tool_common/child_process.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
 
 std::filesystem::path scratch(const char* name) {
   const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
@@ -31,33 +28,22 @@ std::filesystem::path scratch(const char* name) {
   return path;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+// A run must end long before this; one that hangs (on a FIFO, say) fails instead of hanging.
+constexpr std::chrono::seconds kDeadline{300};
 
-// Runs the tool with standard input closed off, standard error into a file.
-ToolRun runTool(const std::string& arguments) {
-  // One file per test process: CTest runs the tests of this program side by side.
-  const std::filesystem::path errors =
-      scratch(("flicker-sim-stderr-" + std::to_string(getpid()) + ".txt").c_str());
-  const std::string command =
-      std::string(FLICKER_SIM_PROGRAM) + " " + arguments + " 2>" + errors.string() + " </dev/null";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.err = readFile(errors);
+// Runs the tool with the arguments, split at blanks (no test path has one).
+tools::ChildRun runTool(const std::string& arguments) {
+  std::vector<std::string> args;
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;) args.push_back(word);
+  const tools::ChildRun run = tools::runChild(FLICKER_SIM_PROGRAM, args, kDeadline);
+  EXPECT_FALSE(run.timedOut) << arguments;
   return run;
 }
 
 Json runJson(const std::string& arguments) {
-  const ToolRun run = runTool(arguments + " --json");
-  EXPECT_EQ(run.status, 0) << arguments << "\n" << run.err;
+  const tools::ChildRun run = runTool(arguments + " --json");
+  EXPECT_EQ(run.exitStatus, 0) << arguments << "\n" << run.err;
   return Json::parse(run.out, nullptr, false);
 }
 
@@ -121,12 +107,12 @@ TEST(FlickerSimEndToEnd, MatrixWritesItsTableCsvAndHeatMap) {
   const std::filesystem::path out = scratch("flicker-sim-matrix");
   const std::filesystem::path csv = out / "table.csv";
   std::filesystem::create_directories(out);
-  const ToolRun run = runTool(
+  const tools::ChildRun run = runTool(
       "--matrix --matrix-mains 50,60 --matrix-fps 30 --matrix-exposures-us 1000 "
       "--matrix-readout 0.5 --measured-frames 5 --out " +
       out.string() + " --matrix-csv " + csv.string());
   std::printf("%s", run.out.c_str());
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("change_db"), std::string::npos);
   EXPECT_NE(run.out.find("# summary: 2 conditions"), std::string::npos);
   std::ifstream file(csv);
@@ -148,7 +134,7 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const RefusedCase cases[] = {
       {"--library /nonexistent/libdeflicker.so", 1, "cannot load /nonexistent/libdeflicker.so"},
-      {"--frobnicate", 2, "unknown option --frobnicate"},
+      {"--frobnicate", 2, "unknown option \"--frobnicate\""},
       {"--grid 50x16", 2, "--grid"},
       {"--scene /nonexistent.png", 2, "--scene"},
       {"--scene " + fifo.string(), 2, "--scene"},
@@ -160,19 +146,22 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {"--matrix --fps 30", 2, "--fps"},
       {"--matrix --matrix-csv " + fifo.string(), 2, "--matrix-csv"},
       {"--out " + fifo.string(), 2, "--out"},
-      {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create /proc/flicker-sim-out"},
+      {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
   };
   for (const RefusedCase& c : cases) {
-    const ToolRun run = runTool(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+    const tools::ChildRun run = runTool(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
   }
 }
 
-TEST(FlickerSimEndToEnd, HelpDocumentsTheExitStatus) {
-  const ToolRun run = runTool("--help");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+TEST(FlickerSimEndToEnd, HelpAndVersionAnswer) {
+  const tools::ChildRun help = runTool("--help");
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
+  const tools::ChildRun version = runTool("--version");
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("flicker-sim ", 0), 0u) << version.out;
 }
 
 }  // namespace

@@ -5,24 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 namespace {
 
-bool parse(std::vector<const char*> args, Options* options, std::string* error) {
-  args.insert(args.begin(), "flicker-sim");
-  return parseOptions(static_cast<int>(args.size()), args.data(), options, error);
+Options parse(const std::vector<std::string>& args) {
+  return parseOptions(args);
+}
+
+// The message of the refusal, or empty when the arguments were accepted.
+std::string refusal(const std::vector<std::string>& args) {
+  try {
+    parseOptions(args);
+  } catch (const tools::UsageError& error) {
+    return error.what();
+  }
+  return "";
 }
 
 TEST(FlickerSimOptions, ValuesReachTheScenario) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(parse({"--mains", "60", "--size", "320x240", "--grid", "60x8", "--fps", "25",
-                     "--timestamp", "exposure-start", "--gain-offset", "0.75", "--frames", "9",
-                     "--amplitude-model", "lamp", "--image-frame", "4"},
-                    &options, &error))
-      << error;
+  const Options options =
+      parse({"--mains", "60", "--size", "320x240", "--grid", "60x8", "--fps", "25", "--timestamp",
+             "exposure-start", "--gain-offset", "0.75", "--frames", "9", "--amplitude-model",
+             "lamp", "--image-frame", "4"});
   const Scenario& s = options.scenario;
   EXPECT_EQ(s.lamp.supply_hz, 60.0);
   EXPECT_EQ(s.width, 320);
@@ -39,10 +48,8 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
 }
 
 TEST(FlickerSimOptions, SingleRunMeasuresLikeTheMatrixAndPicturesTheLastFrame) {
-  Options single, matrix;
-  std::string error;
-  ASSERT_TRUE(parse({}, &single, &error)) << error;
-  ASSERT_TRUE(parse({"--matrix"}, &matrix, &error)) << error;
+  const Options single = parse({});
+  const Options matrix = parse({"--matrix"});
   EXPECT_EQ(single.scenario.measured_frames, matrix.scenario.measured_frames);
   EXPECT_EQ(single.scenario.frames, matrix.scenario.frames);
   EXPECT_EQ(single.scenario.library.amplitude_model, AmplitudeModel::Exposure);
@@ -51,12 +58,8 @@ TEST(FlickerSimOptions, SingleRunMeasuresLikeTheMatrixAndPicturesTheLastFrame) {
 }
 
 TEST(FlickerSimOptions, MatrixModeTakesItsAxesAndMeasuredFrames) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(parse({"--matrix", "--matrix-fps", "24,30", "--measured-frames", "12",
-                     "--matrix-exposures-us", "1000,period,2period"},
-                    &options, &error))
-      << error;
+  const Options options = parse({"--matrix", "--matrix-fps", "24,30", "--measured-frames", "12",
+                                 "--matrix-exposures-us", "1000,period,2period"});
   EXPECT_EQ(options.axes.frame_rates, (std::vector<double>{24.0, 30.0}));
   EXPECT_EQ(options.scenario.measured_frames, 12u);
   EXPECT_EQ(options.scenario.frames, 400u);
@@ -77,7 +80,7 @@ TEST(FlickerSimOptions, DefaultMatrixHasAMiddleReadoutAndAWholeFlickerPeriod) {
 }
 
 struct RefusedCase {
-  std::vector<const char*> args;
+  std::vector<std::string> args;
   const char* named;  // the option the message must name
 };
 
@@ -113,12 +116,14 @@ TEST(FlickerSimOptions, RefusalsNameTheOption) {
       {{"--matrix", "--image-frame", "3"}, "--image-frame"},
       {{"--matrix-fps", "30"}, "--matrix-fps"},
       {{"--unknown"}, "--unknown"},
+      {{"--depth", "0.5", "--depth", "0.4"}, "--depth"},
+      {{"--json=1"}, "--json"},
+      {{"stray"}, "stray"},
   };
   for (const RefusedCase& c : cases) {
-    Options options;
-    std::string error;
-    EXPECT_FALSE(parse(c.args, &options, &error)) << c.args[0];
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    const std::string message = refusal(c.args);
+    EXPECT_FALSE(message.empty()) << c.args[0];
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
   }
 }
 
