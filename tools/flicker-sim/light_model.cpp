@@ -1,6 +1,7 @@
 // Fits of the light model to the lamp and to the light a row integrates over its exposure.
 #include "light_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -97,7 +98,10 @@ LightModelShape exposureModelShape(const Lamp& lamp, double exposure_s) {
       fitOffsetAndAmplitude(profile, centredPulse(lamp, exposure_s, 0.0));
   const LightModelShape turned =
       fitOffsetAndAmplitude(profile, centredPulse(lamp, exposure_s, 0.5));
-  return centred.amplitude >= turned.amplitude ? centred : turned;
+  LightModelShape shape = centred.amplitude >= turned.amplitude ? centred : turned;
+  // Without banding both fits give an amplitude of 0 up to rounding, which may be negative.
+  shape.amplitude = std::max(shape.amplitude, 0.0);
+  return shape;
 }
 
 LightModelShape lightModelShape(const Lamp& lamp, double exposure_s, AmplitudeModel model) {

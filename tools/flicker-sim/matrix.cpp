@@ -1,6 +1,8 @@
 // The matrix runs, their table, CSV, JSON and heat map.
 #include "matrix.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 
@@ -139,11 +141,30 @@ std::string runLine(const Scenario& base) {
       base.measured_frames, base.frames);
 }
 
-void printPreamble(FILE* out, const Scenario& base) {
+// The configuration values handed to the library for each supply and exposure of the matrix
+// (they depend on nothing else).
+void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& axes) {
+  for (double supply : axes.supplies_hz) {
+    std::string line = formatted("#   %.6g Hz mains:", supply);
+    for (const ExposureEntry& entry : axes.exposures) {
+      Scenario scenario = base;
+      scenario.lamp.supply_hz = supply;
+      scenario.exposure_us = entry.exposureUs(supply);
+      const DeflickerConfig config =
+          makeDeflickerConfig(scenarioTiming(scenario), 1.0, scenario.lamp, scenario.library);
+      line += formatted("  %.0f us %.3f / %.3f", scenario.exposure_us,
+                        static_cast<double>(config.band_amplitude),
+                        static_cast<double>(config.gain_offset));
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+void printPreamble(FILE* out, const Scenario& base, const MatrixAxes& axes) {
   std::fprintf(out, "# flicker-sim matrix: %s, %s\n", sensorLine(base).c_str(),
                runLine(base).c_str());
-  std::fprintf(out, "# band_amplitude and gain_offset: %s\n",
-               modelDescription(base.library).c_str());
+  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.library).c_str());
+  printLightModelValues(out, base, axes);
   std::fprintf(out,
                "# change_db = banding with the library's gains - banding before (dB; negative "
                "means less banding); ideal_change_db the same for the ideal 128-band gains\n");
@@ -153,7 +174,11 @@ void printPreamble(FILE* out, const Scenario& base) {
                "result\n");
 }
 
-void reportProgress(size_t index, size_t total, const Scenario& s, double seconds) {
+// With --json nothing reaches standard output until the end; a person watching the terminal is
+// told how far the matrix has come.
+void reportProgress(const Options& options, size_t index, size_t total, const Scenario& s,
+                    double seconds) {
+  if (!options.json || !isatty(STDERR_FILENO)) return;
   std::fprintf(stderr, "[%2zu/%zu] %s: %.1f s\n", index + 1, total, conditionLabel(s).c_str(),
                seconds);
 }
@@ -261,7 +286,7 @@ int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCa
   const Scene scene = scenarioScene(options.scenario);
   const RunHooks hooks = options.echo_library ? libraryEchoHooks(out) : RunHooks{};
   if (!options.json) {
-    printPreamble(out, options.scenario);
+    printPreamble(out, options.scenario, options.axes);
     printHeader(out);
   }
   std::vector<Condition> conditions;
@@ -269,7 +294,7 @@ int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCa
     const auto start = std::chrono::steady_clock::now();
     conditions.push_back(runCondition(cases[i], scene, library, capture, hooks));
     if (!options.json) printRow(out, conditions.back().json);
-    reportProgress(i, cases.size(), cases[i].scenario,
+    reportProgress(options, i, cases.size(), cases[i].scenario,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   const MatrixSummary tally = tallyConditions(summariesOf(conditions));

@@ -50,17 +50,26 @@ void setPalette() {
   plscmap0(red, green, blue, static_cast<PLINT>(std::size(red)));
 }
 
+// The page is opaque: its alpha channel is dropped, which makes the file a quarter smaller.
+std::vector<uint8_t> withoutAlpha(const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(rgba.size() / 4 * 3);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+  return rgb;
+}
+
 std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height) {
+  const std::vector<uint8_t> rgb = withoutAlpha(rgba);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
+  image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   std::string bytes;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
     bytes.resize(size);
-    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
       bytes.resize(size);
       return bytes;
     }

@@ -159,6 +159,12 @@ void printBanding(FILE* out, const Summary& summary) {
                summary.library_db, summary.change_db, outcomeName(outcomeOf(summary)));
   std::fprintf(out, "  ideal 128 gains       %8.2f dB   ideal_change_db %+.2f dB\n",
                summary.ideal_db, summary.ideal_change_db);
+  if (std::isnan(summary.phase_error_deg)) {
+    std::fprintf(out,
+                 "  phase error of the library's table: none to measure (no banding reaches the "
+                 "sensor, or the table's gains are all equal)\n");
+    return;
+  }
   std::fprintf(out,
                "  phase error of the library's table against the true flicker: mean %.1f deg, "
                "mean magnitude %.1f deg\n",
