@@ -216,13 +216,15 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                 c.matrix_case->readout, c.summary.change_db, c.summary.detection});
   }
   const std::string title = formatted(
-      "libdeflicker's gains in %d conditions: %d helped, %d harmed, %d neutral; detection "
-      "locked in %d; median change_db %+.1f dB",
-      tally.conditions, tally.helped, tally.harmed, tally.neutral, tally.locked,
-      tally.median_change_db);
+      "libdeflicker's gains in %d conditions: %d helped, %d harmed, %d neutral; detection locked "
+      "in %d",
+      tally.conditions, tally.helped, tally.harmed, tally.neutral, tally.locked);
+  const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
+                                       signedDecibels(tally.median_change_db).c_str(),
+                                       signedDecibels(tally.median_change_db_with_flicker).c_str());
   const HeatMapTitle heading{
       title,
-      {"band_amplitude and gain_offset " + modelDescription(options.scenario.library),
+      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
        sensorLine(options.scenario), runLine(options.scenario)}};
   createOutputDirectory(options.out_dir);
   const std::string path = options.out_dir + "/matrix.png";

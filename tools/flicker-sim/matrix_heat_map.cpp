@@ -19,7 +19,7 @@ constexpr int kPanelWidthPx = 400;
 constexpr int kPanelHeightPx = 300;
 constexpr int kLeftPx = 200;    // row headers and the frame-rate axis
 constexpr int kRightPx = 250;   // the colour bar
-constexpr int kTopPx = 170;     // title, settings and column headers
+constexpr int kTopPx = 190;     // title, settings and column headers
 constexpr int kBottomPx = 110;  // readout axis and the footnote
 constexpr int kGapPx = 24;      // between panels
 
@@ -74,17 +74,20 @@ void fillCell(const HeatMapCell& cell) {
   plfill(4, xs, ys);
 }
 
-void writeCell(const HeatMapCell& cell) {
+// The figure above the cell's centre and the verdict below it, a fixed distance apart on the
+// page: the distance in cells shrinks as the cells grow.
+void writeCell(const HeatMapCell& cell, size_t rows) {
   const double x = static_cast<double>(cell.readout);
   const double y = static_cast<double>(cell.rate);
+  const double apart = 0.36 * std::min(1.0, static_cast<double>(rows) / 4.0);
   const bool dark = !std::isnan(cell.change_db) && std::fabs(cell.change_db) > 0.7 * kScaleDb;
   plcol0(dark ? kPaper : kInk);
   const std::string figure =
       std::isnan(cell.change_db) ? "no result" : formatted("%+.1f", cell.change_db + 0.0);
   textSize(0.85);
-  plptex(x, y + 0.06, 1.0, 0.0, 0.5, figure.c_str());
+  plptex(x, y + apart / 6.0, 1.0, 0.0, 0.5, figure.c_str());
   textSize(0.6);
-  plptex(x, y - 0.30, 1.0, 0.0, 0.5, detectionName(cell.detection));
+  plptex(x, y - apart * 5.0 / 6.0, 1.0, 0.0, 0.5, detectionName(cell.detection));
 }
 
 // The readout shares under the cells and, on the first column, the frame rates beside them.
@@ -137,7 +140,9 @@ void drawPanel(const PageGeometry& page, const HeatMapLayout& layout,
     if (cell.supply == place.supply && cell.exposure == place.exposure) fillCell(cell);
   }
   for (const HeatMapCell& cell : cells) {
-    if (cell.supply == place.supply && cell.exposure == place.exposure) writeCell(cell);
+    if (cell.supply == place.supply && cell.exposure == place.exposure) {
+      writeCell(cell, layout.rates.size());
+    }
   }
   plcol0(kInk);
   plbox("bc", 0.0, 0, "bc", 0.0, 0);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "formatted.h"
+
 namespace flicker {
 
 namespace {
@@ -45,6 +47,10 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
+std::string signedDecibels(double value) {
+  return std::isnan(value) ? std::string("none") : formatted("%+.2f dB", value);
+}
+
 MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
   MatrixSummary tally;
   std::vector<double> changes, changesWithFlicker;
@@ -67,9 +73,10 @@ void printMatrixSummary(FILE* out, const MatrixSummary& s) {
                s.wrong, s.none, s.no_flicker);
   std::fprintf(out,
                "#   change_db: %d helped (below -%.0f dB), %d harmed (above +%.0f dB), %d neutral, "
-               "%d without a result; median %+.2f dB (%+.2f dB where banding reaches the sensor)\n",
+               "%d without a result; median %s (%s where banding reaches the sensor)\n",
                s.helped, kOutcomeThresholdDb, s.harmed, kOutcomeThresholdDb, s.neutral, s.no_result,
-               s.median_change_db, s.median_change_db_with_flicker);
+               signedDecibels(s.median_change_db).c_str(),
+               signedDecibels(s.median_change_db_with_flicker).c_str());
 }
 
 nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& s) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "report.h"
@@ -26,6 +27,9 @@ struct MatrixSummary {
 };
 
 MatrixSummary tallyConditions(const std::vector<Summary>& summaries);
+
+// "+1.23 dB", or "none" for a median over no condition.
+std::string signedDecibels(double value);
 
 void printMatrixSummary(FILE* out, const MatrixSummary& summary);
 
