@@ -3,18 +3,15 @@
 // looks at every region must cost.
 //
 // Both states run with a published result, so every frame also synthesises its gain table.
-// Once per window length the bench stands in for the worker's publication: it moves the
-// published reference time to the current frame, keeping the synthesised times within a window
-// as real detections do.
+// Once per window length the bench stands in for the worker's publication (through the
+// instance probe): it publishes the result again with the current frame as its reference time,
+// keeping the synthesised times within a window as real detections do.
 // - accumulating: the frame's row means are stitched into the signal. The window is kept open
 //   (min_frames at its largest) and restarted as a hand-over would once it is full, so the
 //   timed frames are those of whole windows: a first frame, then frames that interpolate;
 // - pending: the worker owns the signal (accumulating cleared as by a hand-over, with no
 //   detection actually running), so the frame is only gated and gets its table.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
+#include "deflicker.h"
+#include "instance_probe.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -81,18 +80,12 @@ DeflickerConfig benchConfig() {
   return config;
 }
 
-// Runs `action` with standard output sent to /dev/null (the allocation line of deflicker_init).
+// Runs `action` with its standard output (the allocation line of deflicker_init) kept out of
+// the benchmark report.
 template <typename Action>
 void withoutOutput(Action action) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
+  tools::StdoutCapture discarded;
   action();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(null);
-  close(saved);
 }
 
 // An instance past its timing plan and its first detection, with the worker asleep.
@@ -103,12 +96,8 @@ class PlannedInstance {
     withoutOutput([&] { deflicker_init(&config, &ctx_); });
     DeflickerGainTable table;
     deflicker_process(ctx_, &frame.stats, frame.stats.frame_id, &table);  // plans
-    pthread_mutex_lock(&ctx_->mutex);
-    ctx_->mains_hz = 50.0f;
-    ctx_->result_params[1] = 0.3f;
-    ctx_->ref_timestamp_us = frame.stats.timestamp_us;
-    ctx_->no_result = 0;
-    pthread_mutex_unlock(&ctx_->mutex);
+    windowFrames_ = deflicker_probe::timingPlan(ctx_).require_frames;
+    publishAt(frame.stats.timestamp_us);
   }
   ~PlannedInstance() {
     withoutOutput([&] { deflicker_deinit(ctx_); });
@@ -118,26 +107,24 @@ class PlannedInstance {
 
   DeflickerContext* ctx() { return ctx_; }
 
-  void handOverWithoutDetection() {
-    pthread_mutex_lock(&ctx_->mutex);
-    ctx_->accumulating = 0;
-    pthread_mutex_unlock(&ctx_->mutex);
-  }
+  void handOverWithoutDetection() { deflicker_probe::withholdSignal(ctx_); }
 
   // After a window's worth of frames: a full window starts again (counters as the hand-over
   // leaves them) and the published reference time moves to this frame.
   void afterFrame(uint64_t timestamp_us) {
-    if (++framesSincePublication_ + 1 < ctx_->require_frames) return;
+    if (++framesSincePublication_ + 1 < windowFrames_) return;
     framesSincePublication_ = 0;
-    ctx_->frame_count = 0;
-    ctx_->frames_stitched = 0;
-    pthread_mutex_lock(&ctx_->mutex);
-    ctx_->ref_timestamp_us = timestamp_us;
-    pthread_mutex_unlock(&ctx_->mutex);
+    deflicker_probe::restartWindow(ctx_);
+    publishAt(timestamp_us);
   }
 
  private:
+  void publishAt(uint64_t timestamp_us) {
+    deflicker_probe::publishResult(ctx_, {50.0f, 0.3f, timestamp_us});
+  }
+
   DeflickerContext* ctx_ = nullptr;
+  uint32_t windowFrames_ = 0;  // require_frames of the plan
   uint32_t framesSincePublication_ = 0;
 };
 

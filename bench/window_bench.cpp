@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_signal.h"
+#include "detection_steps.h"
 #include "reference_fft.h"
-#include "worker.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ float binSpacing(uint32_t n) {
 }
 
 float peakPhase(const WindowBuffers& w, uint32_t n) {
-  const uint32_t bin = deflicker::strongestBin(w.real.data(), w.imag.data(), n);
-  benchmark::DoNotOptimize(deflicker::classifyFlicker(bin, binSpacing(n)));
-  return atan2f(w.imag[bin], w.real[bin]);
+  const deflicker_probe::Peak peak =
+      deflicker_probe::findPeak(w.real.data(), w.imag.data(), n, binSpacing(n));
+  benchmark::DoNotOptimize(peak.reference_hz);
+  return atan2f(w.imag[peak.bin], w.real[peak.bin]);
 }
 
 void windowLiteral(benchmark::State& state) {

@@ -6,18 +6,14 @@
 // it was handed, and it may end the instance right after any frame. Every table is checked:
 // header {1, 1}, no NaN, no gain above the cap, all ones while nothing is published; on -1 the
 // table is untouched.
-#include <pthread.h>
-#include <time.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "context.h"
 #include "deflicker.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "instance_probe.h"
 
 namespace {
 
@@ -26,8 +22,8 @@ constexpr uint32_t kRowNumRange = 1024;        // beyond the 512-row limit too
 constexpr uint32_t kRegionsPerRowRange = 129;  // up to 128 regions per row
 constexpr uint8_t kTablePattern = 0xCD;
 constexpr float kGainCap = 2.0f;
-// A worker that has not published its window after this long is hung.
-constexpr time_t kDetectionTimeoutSeconds = 20;
+// A worker that has not ended its window after this long is hung.
+constexpr int kDetectionTimeoutSeconds = 20;
 
 // Configuration fields as the input gives them; the caller's reserved bytes carry a pattern.
 struct ConfigRecord {
@@ -139,27 +135,6 @@ Grid makeGrid(const FrameRecord& frame, uint32_t rows, uint32_t columns) {
   return grid;
 }
 
-bool nothingPublished(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
-  const bool none = ctx->no_result != 0;
-  pthread_mutex_unlock(&ctx->mutex);
-  return none;
-}
-
-// Waits, with a deadline, until a handed-over window has been published: after a successful
-// plan the signal is the worker's exactly while accumulating is 0.
-void waitForPublication(DeflickerContext* ctx) {
-  timespec deadline;
-  clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_sec += kDetectionTimeoutSeconds;
-  pthread_mutex_lock(&ctx->mutex);
-  while (ctx->plan_pending == 0 && ctx->accumulating == 0) {
-    const int rc = pthread_cond_timedwait(&ctx->result_cond, &ctx->mutex, &deadline);
-    FUZZ_CHECK(rc == 0 || (rc == ETIMEDOUT && !(ctx->plan_pending == 0 && ctx->accumulating == 0)));
-  }
-  pthread_mutex_unlock(&ctx->mutex);
-}
-
 void checkTable(const DeflickerGainTable& table, int32_t result, bool published) {
   if (result != 0) {
     for (std::size_t i = 0; i < sizeof table; ++i) {
@@ -198,9 +173,11 @@ bool processFrame(DeflickerContext* ctx, const FrameRecord& frame) {
   FUZZ_CHECK(result == 0 || result == -1);
   if (stats.row_num > DEFLICKER_ROW_NUM_MAX) FUZZ_CHECK(result == -1);
   // no_result goes from 1 to 0 once: still set now, it was set at the frame's snapshot.
-  checkTable(table, result, !nothingPublished(ctx));
+  checkTable(table, result, deflicker_probe::published(ctx).any);
 
-  if (frame.action & kWaitForDetection) waitForPublication(ctx);
+  if (frame.action & kWaitForDetection) {
+    FUZZ_CHECK(deflicker_probe::waitForWindowEnd(ctx, kDetectionTimeoutSeconds));
+  }
   if (frame.action & kEndInstance) {
     FUZZ_CHECK(deflicker_deinit(ctx) == 0);
     return false;

@@ -35,7 +35,10 @@ struct DeflickerContext {
   float result_params[deflicker::kResultParamCapacity];  // only entry 1, the phase, is written
   float mains_hz;                                        // 50, 60 or 90
 
-  // Timing plan: written once under mutex before the first window, read by the worker after.
+  // Timing plan, made by the caller's thread. require_frames is stored outside the lock on every
+  // plan attempt, a failed one included; dt_in_sec and fft_N are written under mutex by the one
+  // successful attempt's commit, after require_frames and before the first hand-over. The worker
+  // reads all three without the lock, only after a hand-over.
   float dt_in_sec;
   uint32_t fft_N;
   uint32_t require_frames;
@@ -54,8 +57,9 @@ struct DeflickerContext {
   uint32_t bit_rev[deflicker::kSignalCapacity];
 
   uint32_t frame_count;  // frames handled in the current window (caller's thread)
-  int32_t plan_pending;  // 1 until a timing plan succeeds (caller's thread; set under mutex)
-  uint32_t no_result;    // guarded by mutex: 1 until the first publication
+  // 1 until a timing plan succeeds: set by deflicker_init, cleared under mutex by the commit.
+  int32_t plan_pending;
+  uint32_t no_result;  // guarded by mutex: 1 until the first publication
 
   // Guarded by mutex: set by the hand-over, cleared when the worker ends the window. Tells a
   // handed-over window from the state before the first plan, where accumulating is 0 as well.

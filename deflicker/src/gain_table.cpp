@@ -23,35 +23,38 @@ constexpr float kInverseSmoothingTaps = 0.14285715f;  // nearest float to 1/7
 // There is no exposure term: every row mean of the analysed window is light integrated over that
 // row's exposure, so the measured phase already carries the exposure delay, and a steady
 // exposure delays the target frame's bands by the same amount.
-uint64_t gainTimeBase(uint64_t frame_time_us, uint64_t ref_time_us, uint32_t frame_distance,
-                      float frame_rate) {
-  const uint64_t framePeriod = saturatingCast<uint64_t>(kMicrosecondsPerSecond / frame_rate);
-  return (frame_time_us - ref_time_us) + framePeriod * frame_distance;
+uint64_t gain_time_base(const DeflickerConfig& config, const ResultSnapshot& result,
+                        const DeflickerFrameStats& stats, uint32_t target_frame_id) {
+  const uint64_t framePeriod =
+      saturating_cast<uint64_t>(kMicrosecondsPerSecond / config.frame_rate);
+  const uint32_t frameDistance = target_frame_id - stats.frame_id;  // modulo 2^32
+  return (stats.timestamp_us - result.ref_timestamp_us) + framePeriod * frameDistance;
 }
 
 // Time between the starts of two neighbouring bands, in microseconds.
-float bandStep(const DeflickerRowScale& scale, float line_time_us) {
+float band_step(const DeflickerRowScale& scale, float line_time_us) {
   const float num = static_cast<float>(scale.num);
   const float den = static_cast<float>(scale.den);
   return (num / den * den) * (line_time_us * kInverseBands);
 }
 
-float rawBandGain(float theta, float band_amplitude, float gain_offset) {
-  const float raw = 1.0f / (fabsf(cosf(theta) * band_amplitude) + gain_offset);
+// The reciprocal of the modelled light at angle theta, capped at 2 (a NaN included).
+float raw_band_gain(float theta, const DeflickerConfig& config) {
+  const float raw = 1.0f / (fabsf(cosf(theta) * config.band_amplitude) + config.gain_offset);
   return (raw > kGainCap || isnan(raw)) ? kGainCap : raw;
 }
 
-float clampedBand(const float* raw, int band) {
+float clamped_band(const float* raw, int band) {
   if (band < 0) return raw[0];
   if (band >= kBands) return raw[kBands - 1];
   return raw[band];
 }
 
-void smoothBands(const float* raw, float* gain) {
+void smooth_bands(const float* raw, float* gain) {
   for (int r = 0; r < kBands; ++r) {
-    float sum = clampedBand(raw, r - kSmoothingRadius);
+    float sum = clamped_band(raw, r - kSmoothingRadius);
     for (int j = r - kSmoothingRadius + 1; j <= r + kSmoothingRadius; ++j) {
-      sum += clampedBand(raw, j);
+      sum += clamped_band(raw, j);
     }
     gain[r] = sum * kInverseSmoothingTaps;
   }
@@ -59,21 +62,19 @@ void smoothBands(const float* raw, float* gain) {
 
 }  // namespace
 
-void build_gain_table(const DeflickerRowScale* scale, uint64_t frame_time_us, uint64_t ref_time_us,
-                      uint32_t /*exposure_us*/, uint32_t frame_distance, float* gain,
-                      float line_time_us, float phase, float mains_hz, float frame_rate,
-                      float band_amplitude, float gain_offset) {
-  const uint64_t base = gainTimeBase(frame_time_us, ref_time_us, frame_distance, frame_rate);
-  const float step = bandStep(*scale, line_time_us);
-  const float angularRate = mains_hz * kRadiansPerMicrosecondHz;
-  const float halfPhase = phase * 0.5f;
+void build_gain_table(const DeflickerConfig& config, const ResultSnapshot& result,
+                      const DeflickerFrameStats& stats, uint32_t target_frame_id, float* gain) {
+  const uint64_t base = gain_time_base(config, result, stats, target_frame_id);
+  const float step = band_step(config.scale_b, config.line_time_us);
+  const float angularRate = result.mains_hz * kRadiansPerMicrosecondHz;
+  const float halfPhase = result.result_params[1] * 0.5f;
   float raw[kBands];
   for (int i = 0; i < kBands; ++i) {
-    const uint64_t bandOffset = saturatingCast<uint64_t>(static_cast<float>(i) * step + 0.5f);
+    const uint64_t bandOffset = saturating_cast<uint64_t>(static_cast<float>(i) * step + 0.5f);
     const float bandTime = static_cast<float>(base + bandOffset);
-    raw[i] = rawBandGain(bandTime * angularRate + halfPhase, band_amplitude, gain_offset);
+    raw[i] = raw_band_gain(bandTime * angularRate + halfPhase, config);
   }
-  smoothBands(raw, gain);
+  smooth_bands(raw, gain);
 }
 
 }  // namespace deflicker

@@ -13,19 +13,19 @@
 namespace {
 
 // The observation-time search needs both to be positive, finite numbers.
-bool timingConfigUsable(const DeflickerConfig& config) {
+bool timing_config_usable(const DeflickerConfig& config) {
   const auto positiveFinite = [](float value) { return value > 0.0f && isfinite(value); };
   return positiveFinite(config.freq_resolution_hz) && positiveFinite(config.frame_rate);
 }
 
-void initSyncObjects(DeflickerContext* ctx) {
+void init_sync_objects(DeflickerContext* ctx) {
   pthread_mutex_init(&ctx->mutex, nullptr);
   pthread_cond_init(&ctx->started_cond, nullptr);
   pthread_cond_init(&ctx->request_cond, nullptr);
   pthread_cond_init(&ctx->result_cond, nullptr);
 }
 
-void releaseContext(DeflickerContext* ctx) {
+void release_context(DeflickerContext* ctx) {
   pthread_cond_destroy(&ctx->result_cond);
   pthread_cond_destroy(&ctx->request_cond);
   pthread_cond_destroy(&ctx->started_cond);
@@ -35,7 +35,7 @@ void releaseContext(DeflickerContext* ctx) {
 
 // Asks for scheduling priority 1. The policy and its inheritance stay at their defaults and the
 // results are ignored: the worker runs with what it inherits wherever the request has no effect.
-void requestWorkerPriority(pthread_attr_t* attr) {
+void request_worker_priority(pthread_attr_t* attr) {
   pthread_attr_init(attr);
   sched_param param;
   pthread_attr_getschedparam(attr, &param);
@@ -43,16 +43,16 @@ void requestWorkerPriority(pthread_attr_t* attr) {
   pthread_attr_setschedparam(attr, &param);
 }
 
-bool startWorker(DeflickerContext* ctx) {
+bool start_worker(DeflickerContext* ctx) {
   pthread_attr_t attr;
-  requestWorkerPriority(&attr);
-  const int rc = pthread_create(&ctx->worker_thread, &attr, deflicker::runFlickerWorker, ctx);
+  request_worker_priority(&attr);
+  const int rc = pthread_create(&ctx->worker_thread, &attr, deflicker::run_flicker_worker, ctx);
   pthread_attr_destroy(&attr);
   return rc == 0;
 }
 
 // Wakes the worker with a stop request, whether it sleeps or detects, and joins it.
-void stopWorker(DeflickerContext* ctx) {
+void stop_worker(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   ctx->stop_requested = 1;
   pthread_cond_signal(&ctx->request_cond);
@@ -60,7 +60,7 @@ void stopWorker(DeflickerContext* ctx) {
   pthread_join(ctx->worker_thread, nullptr);
 }
 
-bool awaitWorkerStart(DeflickerContext* ctx) {
+bool await_worker_start(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   while (!ctx->worker_started) {
     if (pthread_cond_wait(&ctx->started_cond, &ctx->mutex) != 0) {
@@ -76,7 +76,7 @@ bool awaitWorkerStart(DeflickerContext* ctx) {
 }  // namespace
 
 int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle) {
-  if (!timingConfigUsable(*config)) {
+  if (!timing_config_usable(*config)) {
     printf("not supported freq_resolution_hz: %g, frame_rate: %g, both should be positive finite\n",
            config->freq_resolution_hz, config->frame_rate);
     return -1;
@@ -86,14 +86,14 @@ int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle)
   if (ctx == nullptr) return -1;
   *handle = ctx;
   memcpy(&ctx->config, config, sizeof(DeflickerConfig));
-  initSyncObjects(ctx);
-  if (!startWorker(ctx)) {
-    releaseContext(ctx);
+  init_sync_objects(ctx);
+  if (!start_worker(ctx)) {
+    release_context(ctx);
     return -1;
   }
-  if (!awaitWorkerStart(ctx)) {
-    stopWorker(ctx);
-    releaseContext(ctx);
+  if (!await_worker_start(ctx)) {
+    stop_worker(ctx);
+    release_context(ctx);
     return -1;
   }
   ctx->plan_pending = 1;
@@ -102,7 +102,7 @@ int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle)
 }
 
 int32_t deflicker_deinit(DeflickerContext* ctx) {
-  stopWorker(ctx);
-  releaseContext(ctx);
+  stop_worker(ctx);
+  release_context(ctx);
   return 0;
 }

@@ -8,21 +8,17 @@
 #include "accumulate.h"
 #include "context.h"
 #include "gain_table.h"
+#include "result_snapshot.h"
 #include "timing_plan.h"
 
 namespace {
 
-constexpr uint32_t kSnapshotParams = 4;
+using deflicker::kSnapshotParams;
+using deflicker::ResultSnapshot;
 
-// One publication of the worker, read in one critical section so a frame never mixes two.
-struct ResultSnapshot {
-  float mains_hz;
-  float result_params[kSnapshotParams];
-  uint64_t ref_timestamp_us;
-  uint32_t no_result;
-};
-
-ResultSnapshot takeSnapshot(DeflickerContext* ctx) {
+// Copies the latest publication under the lock: the leading result_param_count entries of
+// result_params, but never more than the snapshot holds.
+ResultSnapshot take_snapshot(DeflickerContext* ctx) {
   const uint32_t count = ctx->config.result_param_count;
   ResultSnapshot snapshot = {};
   pthread_mutex_lock(&ctx->mutex);
@@ -35,7 +31,7 @@ ResultSnapshot takeSnapshot(DeflickerContext* ctx) {
   return snapshot;
 }
 
-bool signalOwnedByCaller(DeflickerContext* ctx) {
+bool signal_owned_by_caller(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   const bool owned = ctx->accumulating == 1;
   pthread_mutex_unlock(&ctx->mutex);
@@ -43,7 +39,7 @@ bool signalOwnedByCaller(DeflickerContext* ctx) {
 }
 
 // Gives the signal to the worker and wakes it; the frame itself is not accumulated.
-void handOverWindow(DeflickerContext* ctx) {
+void hand_over_window(DeflickerContext* ctx) {
   ctx->frame_count = 0;
   ctx->frames_stitched = 0;
   pthread_mutex_lock(&ctx->mutex);
@@ -55,30 +51,26 @@ void handOverWindow(DeflickerContext* ctx) {
 
 // A window holds M - 1 frames, M = max(min_frames, require_frames); the frame after them hands
 // it over. Frames arriving while the worker owns the signal are skipped.
-void gateFrame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
+void gate_frame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
   const uint32_t minFrames = ctx->config.min_frames;
   const uint32_t windowFrames = minFrames > ctx->require_frames ? minFrames : ctx->require_frames;
   if (ctx->frame_count + 1 >= windowFrames) {
-    handOverWindow(ctx);
+    hand_over_window(ctx);
     return;
   }
-  if (signalOwnedByCaller(ctx)) deflicker::accumulate_frame(ctx, stats);
+  if (signal_owned_by_caller(ctx)) deflicker::accumulate_frame(ctx, stats);
 }
 
-void writeGainTable(const DeflickerContext* ctx, const DeflickerFrameStats* stats,
-                    uint32_t target_frame_id, const ResultSnapshot& snapshot,
-                    DeflickerGainTable* out) {
+void write_gain_table(const DeflickerContext* ctx, const DeflickerFrameStats* stats,
+                      uint32_t target_frame_id, const ResultSnapshot& snapshot,
+                      DeflickerGainTable* out) {
   out->header[0] = 1;
   out->header[1] = 1;
   if (snapshot.no_result) {
     for (float& gain : out->gain) gain = 1.0f;
     return;
   }
-  const DeflickerConfig& config = ctx->config;
-  deflicker::build_gain_table(&config.scale_b, stats->timestamp_us, snapshot.ref_timestamp_us,
-                              stats->exposure_us, target_frame_id - stats->frame_id, out->gain,
-                              config.line_time_us, snapshot.result_params[1], snapshot.mains_hz,
-                              config.frame_rate, config.band_amplitude, config.gain_offset);
+  deflicker::build_gain_table(ctx->config, snapshot, *stats, target_frame_id, out->gain);
 }
 
 }  // namespace
@@ -90,9 +82,9 @@ int32_t deflicker_process(DeflickerContext* ctx, const DeflickerFrameStats* stat
            DEFLICKER_ROW_NUM_MAX);
     return -1;
   }
-  if (ctx->plan_pending && !deflicker::makeTimingPlan(ctx, stats->region_height)) return -1;
-  const ResultSnapshot snapshot = takeSnapshot(ctx);
-  gateFrame(ctx, stats);
-  writeGainTable(ctx, stats, target_frame_id, snapshot, out);
+  if (ctx->plan_pending && !deflicker::make_timing_plan(ctx, stats->region_height)) return -1;
+  const ResultSnapshot snapshot = take_snapshot(ctx);
+  gate_frame(ctx, stats);
+  write_gain_table(ctx, stats, target_frame_id, snapshot, out);
   return 0;
 }

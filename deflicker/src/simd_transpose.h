@@ -15,7 +15,7 @@ namespace deflicker {
 
 // Writes column j of the 4 x 4 block whose rows start at rows[0], rows[0] + row_stride, ...
 // to out[j][0..3].
-inline void transpose4x4(const float* rows, size_t row_stride, float* const out[4]) {
+inline void transpose_4x4(const float* rows, size_t row_stride, float* const out[4]) {
 #if defined(__SSE2__)
   __m128 r0 = _mm_loadu_ps(rows);
   __m128 r1 = _mm_loadu_ps(rows + row_stride);

@@ -27,7 +27,7 @@ struct Detection {
   bool usable;  // the chosen bin is finite
 };
 
-void reportStarted(DeflickerContext* ctx) {
+void report_started(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   ctx->worker_started = 1;
   pthread_cond_signal(&ctx->started_cond);
@@ -37,7 +37,7 @@ void reportStarted(DeflickerContext* ctx) {
 // Returns true when a window is pending, false when the worker must end. The state is tested
 // before every sleep, so neither a hand-over nor a stop signalled while the worker was busy is
 // lost.
-bool waitForWindow(DeflickerContext* ctx) {
+bool wait_for_window(DeflickerContext* ctx) {
   pthread_mutex_lock(&ctx->mutex);
   for (;;) {
     if (ctx->stop_requested) break;
@@ -52,42 +52,42 @@ bool waitForWindow(DeflickerContext* ctx) {
 }
 
 // Phase of the bin's cosine at the window's first sample.
-float binPhase(const float* real, const float* imag, uint32_t bin) {
+float phase_of_bin(const float* real, const float* imag, uint32_t bin) {
   return atan2f(imag[bin], real[bin]);
 }
 
 // Samples from the window's first one to just after its last real one (a row mean, not the
 // hold fill or the zeros after it), as far as the transform sees them.
-uint32_t realSamples(const DeflickerContext& ctx) {
+uint32_t real_sample_count(const DeflickerContext& ctx) {
   const uint32_t afterLastRow = static_cast<uint32_t>(ctx.last_row_sample) + 1;
   return afterLastRow < ctx.fft_N ? afterLastRow : ctx.fft_N;
 }
 
 // The two FFT tables depend on the length alone, and the length never changes after the timing
 // plan: they are built for the first window and rebuilt only for another length.
-void prepareFftTables(DeflickerContext* ctx, uint32_t n, uint32_t& tables_length) {
+void prepare_fft_tables(DeflickerContext* ctx, uint32_t n, uint32_t& tables_length) {
   if (tables_length == n) return;
   get_bit_rev_table(n, ctx->bit_rev);
   get_twiddle(n, ctx->twiddle);
   tables_length = n;
 }
 
-Detection detectFlicker(DeflickerContext* ctx, uint32_t& tables_length) {
+Detection detect_flicker(DeflickerContext* ctx, uint32_t& tables_length) {
   const uint32_t n = ctx->fft_N;
   const float binSpacing = 1.0f / (static_cast<float>(n) * ctx->dt_in_sec);
   printf("\n++main_loop\n\t(df, dt_in_sec, require_frames, fft_N) = (%f, %f, %d, %d)\n", binSpacing,
          ctx->dt_in_sec, static_cast<int>(ctx->require_frames), static_cast<int>(n));
-  prepareFftTables(ctx, n, tables_length);
+  prepare_fft_tables(ctx, n, tables_length);
   fun_fft(static_cast<int32_t>(n), ctx->signal, ctx->fft_imag, ctx->twiddle, ctx->bit_rev);
 
-  const uint32_t bin = strongestBin(ctx->signal, ctx->fft_imag, n);
+  const uint32_t bin = strongest_bin(ctx->signal, ctx->fft_imag, n);
   Detection detection;
-  detection.reference = classifyFlicker(bin, binSpacing);
-  detection.phase = binPhase(ctx->signal, ctx->fft_imag, bin);
+  detection.reference = classify_flicker(bin, binSpacing);
+  detection.phase = phase_of_bin(ctx->signal, ctx->fft_imag, bin);
   if (bin >= 1) {
-    detection.phase =
-        phaseAtWindowCentre(detection.phase, static_cast<float>(bin) * binSpacing,
-                            detection.reference.reference_hz, ctx->dt_in_sec, realSamples(*ctx));
+    detection.phase = phase_at_window_centre(detection.phase, static_cast<float>(bin) * binSpacing,
+                                             detection.reference.reference_hz, ctx->dt_in_sec,
+                                             real_sample_count(*ctx));
   }
   detection.usable = isfinite(ctx->signal[bin]) && isfinite(ctx->fft_imag[bin]);
   printf("\n--detection_freq_phase()\n\t(N, df, idx_freq, freq, phase) = (%d, %f, %d, %f, %f)\n\n",
@@ -99,7 +99,7 @@ Detection detectFlicker(DeflickerContext* ctx, uint32_t& tables_length) {
 // Ends the window: the signal goes back to the caller's thread cleared, and a usable result
 // replaces the published one. A bin that is not finite (a row without counts poisons the whole
 // spectrum) publishes nothing, so the previous result stays in force.
-void endWindow(DeflickerContext* ctx, const Detection& detection) {
+void end_window(DeflickerContext* ctx, const Detection& detection) {
   memset(ctx->signal, 0, ctx->fft_N * sizeof(float));
   pthread_mutex_lock(&ctx->mutex);
   if (detection.usable) {
@@ -116,7 +116,7 @@ void endWindow(DeflickerContext* ctx, const Detection& detection) {
 
 }  // namespace
 
-uint32_t strongestBin(const float* real, const float* imag, uint32_t fft_N) {
+uint32_t strongest_bin(const float* real, const float* imag, uint32_t fft_N) {
   uint32_t index = 0;
   if (fft_N / 2 <= 2) return index;
   float maximum = 0.0f;
@@ -128,8 +128,8 @@ uint32_t strongestBin(const float* real, const float* imag, uint32_t fft_N) {
   return index;
 }
 
-float phaseAtWindowCentre(float bin_phase, float bin_hz, float reference_hz, float dt_in_sec,
-                          uint32_t real_samples) {
+float phase_at_window_centre(float bin_phase, float bin_hz, float reference_hz, float dt_in_sec,
+                             uint32_t real_samples) {
   const uint32_t lastSample = real_samples > 0 ? real_samples - 1 : 0;
   const float centre = dt_in_sec * static_cast<float>(lastSample) * 0.5f;
   const float moved = bin_phase + kTwoPi * (bin_hz - reference_hz) * centre;
@@ -137,7 +137,7 @@ float phaseAtWindowCentre(float bin_phase, float bin_hz, float reference_hz, flo
 }
 
 // Bin 0 always classifies as the default, so a window too short to search needs no special case.
-FlickerReference classifyFlicker(uint32_t bin, float bin_spacing_hz) {
+FlickerReference classify_flicker(uint32_t bin, float bin_spacing_hz) {
   const float binHz = static_cast<float>(bin) * bin_spacing_hz;
   FlickerReference choice = kFlickerReferences[0];
   const float defaultDistance = fabsf(binHz - choice.reference_hz);
@@ -152,11 +152,11 @@ FlickerReference classifyFlicker(uint32_t bin, float bin_spacing_hz) {
   return choice;
 }
 
-void* runFlickerWorker(void* context) {
+void* run_flicker_worker(void* context) {
   auto* ctx = static_cast<DeflickerContext*>(context);
-  reportStarted(ctx);
+  report_started(ctx);
   uint32_t tablesLength = 0;  // no tables yet (the record has no room to keep this)
-  while (waitForWindow(ctx)) endWindow(ctx, detectFlicker(ctx, tablesLength));
+  while (wait_for_window(ctx)) end_window(ctx, detect_flicker(ctx, tablesLength));
   return nullptr;
 }
 

@@ -22,7 +22,7 @@ using deflicker_test::eventually;
 using deflicker_test::finishesWithin;
 using deflicker_test::Frame;
 using deflicker_test::makeConfig;
-using deflicker_test::StdoutCapture;
+using tools::StdoutCapture;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

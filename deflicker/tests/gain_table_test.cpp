@@ -26,15 +26,28 @@ struct GainCall {
   float amplitude = 0.5f;
   float offset = 1.0f;
 
+  // The statistics' frame number sits just below the wrap, so the target frame's number wraps
+  // for a distance of 2 or more.
   std::array<float, 128> run() const {
-    DeflickerRowScale scale = {};
-    scale.num = num;
-    scale.den = den;
+    DeflickerConfig config = {};
+    config.scale_b.num = num;
+    config.scale_b.den = den;
+    config.line_time_us = line_time_us;
+    config.frame_rate = frame_rate;
+    config.band_amplitude = amplitude;
+    config.gain_offset = offset;
+    deflicker::ResultSnapshot result = {};
+    result.mains_hz = mains_hz;
+    result.result_params[1] = phase;
+    result.ref_timestamp_us = ref_time_us;
+    DeflickerFrameStats stats = {};
+    stats.timestamp_us = frame_time_us;
+    stats.frame_id = 0xFFFFFFFEu;
+    stats.exposure_us = exposure_us;
     std::array<float, 128> gain;
     gain.fill(-7.0f);
-    deflicker::build_gain_table(&scale, frame_time_us, ref_time_us, exposure_us, frame_distance,
-                                gain.data(), line_time_us, phase, mains_hz, frame_rate, amplitude,
-                                offset);
+    deflicker::build_gain_table(config, result, stats, stats.frame_id + frame_distance,
+                                gain.data());
     return gain;
   }
 

@@ -9,12 +9,26 @@
 
 #include "context.h"
 #include "gain_table.h"
+#include "instance_probe.h"
 #include "test_support.h"
 
 namespace {
 
+using deflicker_probe::Result;
 using deflicker_test::Frame;
 using deflicker_test::makeConfig;
+
+// The table the gain synthesis makes of this result for the target frame.
+std::array<float, 128> expectedGains(const DeflickerConfig& config, const Result& result,
+                                     const DeflickerFrameStats& stats, uint32_t target_frame_id) {
+  deflicker::ResultSnapshot snapshot = {};
+  snapshot.mains_hz = result.mains_hz;
+  snapshot.result_params[1] = result.phase;
+  snapshot.ref_timestamp_us = result.ref_timestamp_us;
+  std::array<float, 128> gains;
+  deflicker::build_gain_table(config, snapshot, stats, target_frame_id, gains.data());
+  return gains;
+}
 
 // A context as deflicker_init leaves it, but without a worker: nothing answers a hand-over
 // until the test publishes a result itself.
@@ -49,11 +63,8 @@ class PerFramePath : public ::testing::Test {
   }
 
   // What the worker does at the end of a window that found a result.
-  void publish(float mains_hz, float phase, uint64_t ref_timestamp_us) {
-    ctx_->mains_hz = mains_hz;
-    ctx_->result_params[1] = phase;
-    ctx_->ref_timestamp_us = ref_timestamp_us;
-    ctx_->no_result = 0;
+  void publish(const Result& result) {
+    deflicker_probe::publishResult(ctx_, result);
     ctx_->accumulating = 1;
     ctx_->window_pending = 0;
   }
@@ -90,7 +101,7 @@ TEST_F(PerFramePath, WindowOfFiveHoldsFourFramesAndWaitsForThePublication) {
   EXPECT_TRUE(deflicker_test::allOnes(table_));
 
   std::memset(ctx_->signal, 0, sizeof ctx_->signal);
-  publish(50.0f, 0.25f, 1000000);
+  publish({50.0f, 0.25f, 1000000});
   ASSERT_EQ(process(12), 0);
   EXPECT_EQ(ctx_->frame_count, 1u);
   EXPECT_EQ(ctx_->signal[0], 13.0f);
@@ -107,7 +118,7 @@ TEST_F(PerFramePath, WindowOfOneHandsOverEveryFrame) {
     EXPECT_EQ(ctx_->window_pending, 1);
     EXPECT_EQ(ctx_->frame_count, 0u);
     EXPECT_EQ(ctx_->signal[0], 0.0f);
-    publish(50.0f, 0.0f, 0);
+    publish({50.0f, 0.0f, 0});
   }
 }
 
@@ -116,7 +127,7 @@ TEST_F(PerFramePath, FailedPlanLeavesEverythingButRequiredFramesAndIsRetried) {
   std::memset(&table_, 0x5a, sizeof table_);
   const DeflickerGainTable untouched = table_;
   {
-    deflicker_test::StdoutCapture out;
+    tools::StdoutCapture out;
     EXPECT_EQ(process(0, 1), -1);  // 0.01 ms rows: 3333 samples x 20 frames
     EXPECT_EQ(out.text(), "(num_data_between_sof * require_frames) > DEFLICKER_SIGNAL_NUM_MAX\n");
   }
@@ -144,7 +155,8 @@ TEST_F(PerFramePath, PublishedResultReachesTheTableForTheTargetFrame) {
   config.gain_offset = 0.9f;
   create(config);
   ASSERT_EQ(process(0), 0);
-  publish(60.0f, -0.7f, 900000);
+  const Result result{60.0f, -0.7f, 900000};
+  publish(result);
 
   const uint32_t frameIds[] = {40, 0xFFFFFFF0u};
   for (uint32_t frameId : frameIds) {
@@ -154,10 +166,8 @@ TEST_F(PerFramePath, PublishedResultReachesTheTableForTheTargetFrame) {
       frame.stats()->frame_id = frameId;
       frame.stats()->exposure_us = 8000;
       ASSERT_EQ(deflicker_process(ctx_, frame.stats(), frameId + distance, &table_), 0);
-      std::array<float, 128> expected;
-      deflicker::build_gain_table(&config.scale_b, frame.stats()->timestamp_us, 900000, 8000,
-                                  distance, expected.data(), config.line_time_us, -0.7f, 60.0f,
-                                  config.frame_rate, config.band_amplitude, config.gain_offset);
+      const std::array<float, 128> expected =
+          expectedGains(config, result, *frame.stats(), frameId + distance);
       EXPECT_EQ(table_.header[0], 1u);
       EXPECT_EQ(table_.header[1], 1u);
       EXPECT_EQ(std::memcmp(table_.gain, expected.data(), sizeof table_.gain), 0)
@@ -180,12 +190,12 @@ TEST_F(PerFramePath, ResultParamCountBoundsTheCopy) {
     TearDown();
     create(config);
     ASSERT_EQ(process(0), 0);
-    publish(50.0f, 1.5f, 1000000);
+    publish({50.0f, 1.5f, 1000000});
     ASSERT_EQ(process(1), 0);
-    std::array<float, 128> expected;
-    deflicker::build_gain_table(&config.scale_b, 1000000 + deflicker_test::kFramePeriodUs, 1000000,
-                                10000, 1, expected.data(), config.line_time_us, c.phase, 50.0f,
-                                config.frame_rate, config.band_amplitude, config.gain_offset);
+    Frame frame(66);  // the statistics' timing of process(1)
+    frame.setTiming(1);
+    const std::array<float, 128> expected =
+        expectedGains(config, {50.0f, c.phase, 1000000}, *frame.stats(), 2);
     EXPECT_EQ(std::memcmp(table_.gain, expected.data(), sizeof table_.gain), 0);
   }
 }

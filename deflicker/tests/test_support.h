@@ -1,10 +1,9 @@
 // Helpers shared by the libdeflicker tests: a configuration with a known timing plan, synthetic
-// frame statistics, capture of standard output, and waits that give up instead of hanging.
+// frame statistics, the shared capture of standard output, and waits that give up instead of
+// hanging.
 #pragma once
 
 #include <deflicker.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tool_common/stdout_capture.h"
 
 namespace deflicker_test {
 
@@ -173,41 +174,6 @@ inline size_t settledThreadCount() {
 inline bool threadCountBecomes(size_t expected) {
   return eventually([expected] { return threadCount() == expected; }, std::chrono::seconds(5));
 }
-
-// Sends standard output to a temporary file for the capture's lifetime; text() may be read
-// while the library's worker is still printing.
-class StdoutCapture {
- public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    saved_ = dup(STDOUT_FILENO);
-    dup2(fileno(file_), STDOUT_FILENO);
-  }
-  ~StdoutCapture() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    std::fclose(file_);
-  }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-  std::string text() const {
-    std::fflush(stdout);
-    std::string out;
-    char buffer[4096];
-    off_t offset = 0;
-    for (ssize_t n; (n = pread(fileno(file_), buffer, sizeof buffer, offset)) > 0; offset += n) {
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  FILE* file_;
-  int saved_;
-};
 
 // Difference of two angles in radians, wrapped into [-pi, pi].
 inline double angleDifference(double a, double b) {

@@ -12,12 +12,12 @@ using deflicker::TimingPlan;
 using deflicker_test::makeConfig;
 
 TEST(TimingPlan, ThirtyFramesTwoHertzAndHalfMillisecondRows) {
-  const TimingPlan plan = deflicker::planTiming(makeConfig(2.0f), deflicker_test::kRegionHeight);
+  const TimingPlan plan = deflicker::plan_timing(makeConfig(2.0f), deflicker_test::kRegionHeight);
   EXPECT_EQ(plan.dt_in_sec, 0.0005f);
   EXPECT_EQ(plan.fft_N, 2048u);
   EXPECT_EQ(plan.require_frames, 31u);
   EXPECT_EQ(plan.num_data_between_sof, 66u);
-  EXPECT_TRUE(deflicker::planFits(plan));
+  EXPECT_TRUE(deflicker::plan_fits(plan));
 }
 
 TEST(TimingPlan, SamplingIntervalAppliesBothScaleRatios) {
@@ -27,7 +27,7 @@ TEST(TimingPlan, SamplingIntervalAppliesBothScaleRatios) {
   config.scale_b.num = 4;
   config.scale_b.den = 5;
   // 50 rows x 10 us x 3/2 x 4/5 = 600 us.
-  EXPECT_FLOAT_EQ(deflicker::samplingInterval(config, 50), 0.0006f);
+  EXPECT_FLOAT_EQ(deflicker::sampling_interval(config, 50), 0.0006f);
 }
 
 struct ResolutionCase {
@@ -51,9 +51,10 @@ const ResolutionCase kResolutionCases[] = {
 TEST(TimingPlan, ObservationTimeAndFftLengthPerResolution) {
   for (const ResolutionCase& c : kResolutionCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(deflicker::observationTime(30.0f, c.freq_resolution_hz, 0.0005f), c.observation_time);
+    EXPECT_EQ(deflicker::find_observation_time(30.0f, c.freq_resolution_hz, 0.0005f),
+              c.observation_time);
     const TimingPlan plan =
-        deflicker::planTiming(makeConfig(c.freq_resolution_hz), deflicker_test::kRegionHeight);
+        deflicker::plan_timing(makeConfig(c.freq_resolution_hz), deflicker_test::kRegionHeight);
     EXPECT_EQ(plan.fft_N, c.fft_N);
     EXPECT_EQ(plan.require_frames, c.require_frames);
   }
@@ -66,7 +67,7 @@ TEST(TimingPlan, FftLengthIsThePowerOfTwoAboveTheSampleCount) {
   } cases[] = {{1000.0f, 1024}, {1024.0f, 2048}, {1023.9f, 1024}, {2.0f, 4},
                {1.0f, 2},       {0.5f, 2},       {-3.0f, 2},      {65535.0f, 65536}};
   for (const auto& c : cases) {
-    EXPECT_EQ(deflicker::fftLength(c.observation_time, 1.0f), c.fft_N) << c.observation_time;
+    EXPECT_EQ(deflicker::fft_length(c.observation_time, 1.0f), c.fft_N) << c.observation_time;
   }
 }
 
@@ -81,7 +82,7 @@ TEST(TimingPlan, WindowLimitIsInclusiveAndCoversTheFftLength) {
       {{0.1f, 131072, 393216, 0}, false},    // no sample per frame period
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(deflicker::planFits(c.plan), c.fits)
+    EXPECT_EQ(deflicker::plan_fits(c.plan), c.fits)
         << c.plan.fft_N << " " << c.plan.require_frames << " " << c.plan.num_data_between_sof;
   }
 }
@@ -89,9 +90,9 @@ TEST(TimingPlan, WindowLimitIsInclusiveAndCoversTheFftLength) {
 // A resolution far below anything a window can hold ends the search once the observation spans
 // the signal capacity, and the plan then fails instead of searching practically forever.
 TEST(TimingPlan, TinyResolutionEndsTheSearchAndDoesNotFit) {
-  const TimingPlan plan = deflicker::planTiming(makeConfig(1e-9f), deflicker_test::kRegionHeight);
+  const TimingPlan plan = deflicker::plan_timing(makeConfig(1e-9f), deflicker_test::kRegionHeight);
   EXPECT_GT(plan.fft_N, 65536u);
-  EXPECT_FALSE(deflicker::planFits(plan));
+  EXPECT_FALSE(deflicker::plan_fits(plan));
 }
 
 }  // namespace

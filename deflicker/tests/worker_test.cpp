@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "context.h"
+#include "instance_probe.h"
 #include "test_support.h"
 
 namespace {
 
+using deflicker_probe::Published;
 using deflicker_test::Banding;
 using deflicker_test::Frame;
-using deflicker_test::StdoutCapture;
+using tools::StdoutCapture;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -50,9 +52,9 @@ const BinCase kBinCases[] = {
 
 TEST(StrongestBin, SearchesBinsOneToHalfMinusTwo) {
   for (const BinCase& c : kBinCases) {
-    EXPECT_EQ(
-        deflicker::strongestBin(c.real.data(), c.imag.data(), static_cast<uint32_t>(c.real.size())),
-        c.bin)
+    EXPECT_EQ(deflicker::strongest_bin(c.real.data(), c.imag.data(),
+                                       static_cast<uint32_t>(c.real.size())),
+              c.bin)
         << c.name;
   }
 }
@@ -65,7 +67,7 @@ TEST(ClassifyFlicker, SnapsToTheNearestReferenceKeepingTheEarlierOnTies) {
   } cases[] = {{110, 100, 50}, {150, 120, 60}, {170, 180, 90},  {30, 100, 50},
                {400, 180, 90}, {0, 100, 50},   {70000, 100, 50}};
   for (const auto& c : cases) {
-    const deflicker::FlickerReference ref = deflicker::classifyFlicker(10, c.bin_hz / 10.0f);
+    const deflicker::FlickerReference ref = deflicker::classify_flicker(10, c.bin_hz / 10.0f);
     EXPECT_EQ(ref.reference_hz, c.reference_hz) << c.bin_hz;
     EXPECT_EQ(ref.stored_hz, c.stored_hz) << c.bin_hz;
   }
@@ -103,32 +105,8 @@ class RunningWorker : public ::testing::Test {
     }
   }
 
-  template <typename Read>
-  auto locked(Read read) {
-    pthread_mutex_lock(&ctx_->mutex);
-    auto value = read(*ctx_);
-    pthread_mutex_unlock(&ctx_->mutex);
-    return value;
-  }
-
-  bool windowEnded() {
-    return deflicker_test::eventually(
-        [&] { return locked([](const DeflickerContext& c) { return c.window_pending == 0; }); });
-  }
-
-  struct Published {
-    float mains_hz;
-    float phase;
-    uint64_t ref_timestamp_us;
-    uint32_t no_result;
-    int32_t accumulating;
-  };
-  Published published() {
-    return locked([](const DeflickerContext& c) {
-      return Published{c.mains_hz, c.result_params[1], c.ref_timestamp_us, c.no_result,
-                       c.accumulating};
-    });
-  }
+  bool windowEnded() { return deflicker_probe::waitForWindowEnd(ctx_, 20); }
+  Published published() { return deflicker_probe::published(ctx_); }
 
   bool signalCleared() const {
     for (uint32_t i = 0; i < 2048; ++i) {
@@ -196,20 +174,20 @@ TEST_F(RunningWorker, PhaseBetweenBinsIsTheFlickersAtTheWindowCentre) {
     const double printed = printedPhase(out.text());
     EXPECT_LE(std::fabs(printed), M_PI);
     EXPECT_NEAR(deflicker_test::angleDifference(printed, truth), 0.0, kBetweenBinsTolerance);
-    EXPECT_NEAR(published().phase, printed - 0.4, 1e-6);
+    EXPECT_NEAR(published().result.phase, printed - 0.4, 1e-6);
   }
 }
 
 TEST_F(RunningWorker, WindowPublishesItsResultAndReopensAClearedSignal) {
   feedWindow(Banding{120.0, -2.0});
   ASSERT_TRUE(windowEnded());
-  const Published result = published();
-  EXPECT_EQ(result.mains_hz, 60.0f);
-  EXPECT_NEAR(result.phase, -2.0 - 0.4, M_PI / 180.0);
-  EXPECT_EQ(result.ref_timestamp_us, 1000000u);
-  EXPECT_EQ(result.ref_timestamp_us, ctx_->accum_start_us);
-  EXPECT_EQ(result.no_result, 0u);
-  EXPECT_EQ(result.accumulating, 1);
+  const Published state = published();
+  EXPECT_EQ(state.result.mains_hz, 60.0f);
+  EXPECT_NEAR(state.result.phase, -2.0 - 0.4, M_PI / 180.0);
+  EXPECT_EQ(state.result.ref_timestamp_us, 1000000u);
+  EXPECT_EQ(state.result.ref_timestamp_us, ctx_->accum_start_us);
+  EXPECT_TRUE(state.any);
+  EXPECT_TRUE(state.accumulating);
   EXPECT_TRUE(signalCleared());
 }
 
@@ -220,25 +198,25 @@ TEST_F(RunningWorker, PoisonedWindowPublishesNothing) {
   StdoutCapture out;
   feedWindow(Banding{100.0, 0.7}, 10);
   ASSERT_TRUE(windowEnded());
-  Published result = published();
-  EXPECT_EQ(result.no_result, 1u);
-  EXPECT_EQ(result.accumulating, 1);
+  Published state = published();
+  EXPECT_FALSE(state.any);
+  EXPECT_TRUE(state.accumulating);
   EXPECT_TRUE(signalCleared());
 
   feedWindow(Banding{100.0, 0.7});
   ASSERT_TRUE(windowEnded());
   const Published healthy = published();
-  EXPECT_EQ(healthy.no_result, 0u);
-  EXPECT_EQ(healthy.mains_hz, 50.0f);
-  EXPECT_NEAR(healthy.phase, 0.7 - 0.4, M_PI / 180.0);
+  EXPECT_TRUE(healthy.any);
+  EXPECT_EQ(healthy.result.mains_hz, 50.0f);
+  EXPECT_NEAR(healthy.result.phase, 0.7 - 0.4, M_PI / 180.0);
 
   feedWindow(Banding{180.0, 2.5}, 0);
   ASSERT_TRUE(windowEnded());
-  result = published();
-  EXPECT_EQ(result.mains_hz, healthy.mains_hz);
-  EXPECT_EQ(result.phase, healthy.phase);
-  EXPECT_EQ(result.ref_timestamp_us, healthy.ref_timestamp_us);
-  EXPECT_EQ(result.accumulating, 1);
+  state = published();
+  EXPECT_EQ(state.result.mains_hz, healthy.result.mains_hz);
+  EXPECT_EQ(state.result.phase, healthy.result.phase);
+  EXPECT_EQ(state.result.ref_timestamp_us, healthy.result.ref_timestamp_us);
+  EXPECT_TRUE(state.accumulating);
   EXPECT_TRUE(signalCleared());
 
   const std::string text = out.text();
@@ -252,9 +230,9 @@ TEST_F(RunningWorker, WindowWithoutBandingPublishesBinZerosPhase) {
   StdoutCapture out;
   feedWindow(Banding{100.0, 1.0, 0.0, 0.0});
   ASSERT_TRUE(windowEnded());
-  const Published result = published();
-  EXPECT_EQ(result.mains_hz, 50.0f);
-  EXPECT_EQ(result.phase, -0.4f);
+  const Published state = published();
+  EXPECT_EQ(state.result.mains_hz, 50.0f);
+  EXPECT_EQ(state.result.phase, -0.4f);
   EXPECT_NE(out.text().find("(N, df, idx_freq, freq, phase) = (2048, 0.976562, 0, 100.000000, "
                             "0.000000)\n"),
             std::string::npos);
@@ -269,9 +247,9 @@ TEST_F(RunningWorker, SpuriousWakeUpStartsNothing) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const Published state = published();
-  EXPECT_EQ(state.no_result, 1u);
-  EXPECT_EQ(state.accumulating, 0);
-  EXPECT_EQ(state.mains_hz, 0.0f);
+  EXPECT_FALSE(state.any);
+  EXPECT_FALSE(state.accumulating);
+  EXPECT_EQ(state.result.mains_hz, 0.0f);
   EXPECT_EQ(out.text(), "");
 }
 

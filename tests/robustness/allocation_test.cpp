@@ -9,7 +9,6 @@
 #include <string>
 
 #include "camera_sensors.h"
-#include "context.h"
 #include "counting_allocator.h"
 #include "deflicker.h"
 #include "flicker_scene.h"
@@ -42,7 +41,7 @@ TEST_F(AllocationTest, DeflickerInitAllocatesTheContextOnceAndDeinitFreesIt) {
     const allocation::Counts init = allocation::closeWindow();
     ASSERT_EQ(created, 0);
     EXPECT_EQ(init.fromLibrary, 1u);
-    EXPECT_EQ(init.lastLibrarySize, sizeof(DeflickerContext));
+    EXPECT_EQ(init.lastLibrarySize, deflicker_probe::contextSize());
     processWide += init.total;
 
     allocation::openWindow();
@@ -69,8 +68,8 @@ TEST_F(AllocationTest, NoAllocationPerFrameNorInTheWorker) {
     DeflickerGainTable table{};
     deflicker_process(ctx, &scene.frame(f), f + 1, &table);
     // Each window is detected, printed and published before the next frame.
-    waitForPublication(ctx, kPublicationTimeoutSeconds);
-    const uint64_t windowStart = robustness::published(ctx).ref_timestamp_us;
+    deflicker_probe::waitForWindowEnd(ctx, kPublicationTimeoutSeconds);
+    const uint64_t windowStart = deflicker_probe::published(ctx).result.ref_timestamp_us;
     if (windowStart != lastWindowStart) ++published;
     lastWindowStart = windowStart;
   }

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace robustness;
+using deflicker_probe::waitForWindowEnd;
 
 constexpr uint32_t kRows = 60;
 constexpr uint32_t kRegionsPerRow = 4;
@@ -68,10 +69,10 @@ ThreadOutcome runStreams(int thread_index, int streams_per_thread) {
     }
   }
   for (Stream& stream : streams) {
-    if (!waitForPublication(stream.ctx, kPublicationTimeoutSeconds)) ++outcome.unpublished;
-    const Published result = published(stream.ctx);
-    if (!result.any) ++outcome.unpublished;
-    if (result.any && result.mains_hz != stream.lamp_mains_hz) ++outcome.foreignResults;
+    if (!waitForWindowEnd(stream.ctx, kPublicationTimeoutSeconds)) ++outcome.unpublished;
+    const deflicker_probe::Published state = deflicker_probe::published(stream.ctx);
+    if (!state.any) ++outcome.unpublished;
+    if (state.any && state.result.mains_hz != stream.lamp_mains_hz) ++outcome.foreignResults;
     deflicker_deinit(stream.ctx);
   }
   return outcome;
@@ -135,7 +136,8 @@ DeflickerContext* handOverLargestWindow(const DeflickerConfig& config, FlickerSc
     DeflickerGainTable table{};
     if (deflicker_process(ctx, &scene.frame(f), f, &table) != 0) ++failures;
   }
-  if (ctx->require_frames != 59 || ctx->fft_N != DEFLICKER_SIGNAL_NUM_MAX) ++failures;
+  const deflicker_probe::TimingPlan plan = deflicker_probe::timingPlan(ctx);
+  if (plan.require_frames != 59 || plan.fft_N != DEFLICKER_SIGNAL_NUM_MAX) ++failures;
   return ctx;
 }
 
@@ -149,7 +151,7 @@ TEST(DeflickerStress, DeinitAtRandomPointsOfADetection) {
   DeflickerContext* measured = handOverLargestWindow(config, scene, failures);
   ASSERT_NE(measured, nullptr);
   const auto start = StressClock::now();
-  ASSERT_TRUE(waitForPublication(measured, kPublicationTimeoutSeconds));
+  ASSERT_TRUE(waitForWindowEnd(measured, kPublicationTimeoutSeconds));
   const auto detection =
       std::chrono::duration_cast<std::chrono::microseconds>(StressClock::now() - start);
   deflicker_deinit(measured);
@@ -161,7 +163,7 @@ TEST(DeflickerStress, DeinitAtRandomPointsOfADetection) {
     DeflickerContext* ctx = handOverLargestWindow(config, scene, failures);
     if (ctx == nullptr) return;
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    if (windowPending(ctx)) ++pendingAtDeinit;
+    if (deflicker_probe::windowPending(ctx)) ++pendingAtDeinit;
     if (deflicker_deinit(ctx) != 0) ++failures;
   });
   std::printf(
@@ -205,10 +207,10 @@ TEST_P(HandOverOnEveryFrame, WorkerKeepsUpWithoutRaces) {
       ++failures;
     }
   });
-  EXPECT_EQ(ctx->require_frames, c.window_frames);
+  EXPECT_EQ(deflicker_probe::timingPlan(ctx).require_frames, c.window_frames);
   EXPECT_EQ(failures, 0);
-  EXPECT_TRUE(waitForPublication(ctx, kPublicationTimeoutSeconds));
-  EXPECT_TRUE(published(ctx).any);
+  EXPECT_TRUE(waitForWindowEnd(ctx, kPublicationTimeoutSeconds));
+  EXPECT_TRUE(deflicker_probe::published(ctx).any);
   EXPECT_EQ(deflicker_deinit(ctx), 0);
 }
 

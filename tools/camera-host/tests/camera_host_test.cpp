@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_sensors.h"
 #include "tool_common/child_process.h"
 #include "tool_common/exit_status.h"
 
@@ -45,13 +46,14 @@ double numberAt(const json& report, const json::json_pointer& pointer) {
   return value.get<double>();
 }
 
-bool isBuilt(const std::string& module) {
-  const std::string built = std::string(",") + CAMERA_BUILT_PLUGINS + ",";
-  return built.find("," + module + ",") != std::string::npos;
+// The plug-ins whose table offers exposure control, from the build's list of sensors.
+std::vector<std::string> exposureModules() {
+  std::vector<std::string> modules;
+  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
+    if (sensor.exposureControl) modules.push_back(sensor.name);
+  }
+  return modules;
 }
-
-#define SKIP_UNLESS_BUILT(module) \
-  if (!isBuilt(module)) GTEST_SKIP() << (module) << " plug-in not built yet"
 
 // A scratch directory per test, removed afterwards.
 class ScratchDir {
@@ -114,7 +116,6 @@ TEST(CameraHostList, SaysWhichOperationsEachBuiltPluginOffers) {
   };
   const json report = runJson({"list", "--json"});
   for (const ListedSlots& expected : kExpected) {
-    if (!isBuilt(expected.module)) continue;
     SCOPED_TRACE(expected.module);
     const auto plugin = std::find_if(report["plugins"].begin(), report["plugins"].end(),
                                      [&](const json& p) { return p["module"] == expected.module; });
@@ -227,7 +228,6 @@ class CameraHostExpose : public testing::TestWithParam<ExposeCase> {};
 
 TEST_P(CameraHostExpose, ReportsTheLibrarysCodesAndRegisterList) {
   const ExposeCase& c = GetParam();
-  SKIP_UNLESS_BUILT(c.module);
   std::vector<std::string> args = {"expose", c.module, "--json"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const json report = runJson(args);
@@ -250,7 +250,6 @@ INSTANTIATE_TEST_SUITE_P(BuiltPlugins, CameraHostExpose, testing::ValuesIn(expos
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
-  SKIP_UNLESS_BUILT("imx219");
   const tools::ChildRun run = runCameraHost({"expose", "imx219", "--gain", "10"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("  index  address  data  source"), std::string::npos) << run.out;
@@ -261,8 +260,7 @@ TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
 
 // The pre-settings come first with their own auxWord, the post-settings last, each tagged.
 TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) {
-  for (const char* module : {"imx586", "imx219", "ov2685"}) {
-    if (!isBuilt(module)) continue;
+  for (const std::string& module : exposureModules()) {
     SCOPED_TRACE(module);
     ScratchDir dir;
     const std::string map = dir.file("map.json", shippedMapWith(module, json::parse(R"({
@@ -295,8 +293,7 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
 // sweep
 
 TEST(CameraHostSweep, RunsOverTheRangeForEveryExposurePlugin) {
-  for (const char* module : {"imx586", "imx219", "ov2685"}) {
-    if (!isBuilt(module)) continue;
+  for (const std::string& module : exposureModules()) {
     SCOPED_TRACE(module);
     const json report =
         runJson({"sweep", module, "--from", "1", "--to", "4", "--step", "0.5", "--json"});
@@ -313,7 +310,6 @@ TEST(CameraHostSweep, RunsOverTheRangeForEveryExposurePlugin) {
 
 // The IMX586 leaves to the ISP whatever its codes miss, so what the frame gets is the request.
 TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
-  SKIP_UNLESS_BUILT("imx586");
   const json report =
       runJson({"sweep", "imx586", "--from", "1", "--to", "300", "--step", "0.75", "--json"});
   for (const json& row : report["rows"]) {
@@ -326,7 +322,6 @@ TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
 // statistics and white balance
 
 TEST(CameraHostStats, PrintsTheFoldedHistogramOfABlockFromAFile) {
-  SKIP_UNLESS_BUILT("imx586");
   ScratchDir dir;
   const std::string file = dir.path() + "/stats.bin";
   const tools::ChildRun written = runCameraHost({"stats", "imx586", "--write-example", file});
@@ -345,7 +340,6 @@ TEST(CameraHostStats, PrintsTheFoldedHistogramOfABlockFromAFile) {
 }
 
 TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
-  SKIP_UNLESS_BUILT("imx586");
   const json report = runJson({"white-balance", "imx586", "1.0", "1.5", "0.5", "--json"});
   const json& list = report["fillAutoWhiteBalanceSettings"];
   EXPECT_EQ(list["count"], 8);
@@ -365,7 +359,6 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
 
 struct BadInputCase {
   const char* name;
-  const char* needsPlugin;  // nullptr: runs without any plug-in
   std::vector<std::string> args;
   int exitStatus;             // minus a signal for a run that a plug-in ends
   const char* message;        // words on standard error; nullptr: none expected
@@ -376,222 +369,168 @@ std::vector<BadInputCase> badInputCases() {
   const char* const kGainRule = "a requested total gain must be above 0";
   return {
       // The command line.
-      {"unknown_command", nullptr, {"program"}, kExitBadInput, "unknown command \"program\""},
+      {"unknown_command", {"program"}, kExitBadInput, "unknown command \"program\""},
       {"unknown_option_before_the_command",
-       nullptr,
        {"--frob", "list"},
        kExitBadInput,
        "unknown option \"--frob\""},
       {"unknown_option_after_the_command",
-       nullptr,
        {"list", "--frob"},
        kExitBadInput,
        "unknown option \"--frob\""},
       {"unknown_option_after_a_flag",
-       nullptr,
        {"expose", "imx586", "--json", "--frob=1"},
        kExitBadInput,
        "unknown option \"--frob\""},
-      {"version",
-       nullptr,
-       {"--version"},
-       kExitSuccess,
-       nullptr,
-       "camera-host " CAMERA_HOST_VERSION "\n"},
+      {"version", {"--version"}, kExitSuccess, nullptr, "camera-host " CAMERA_HOST_VERSION "\n"},
       {"option_taken_for_a_value",
-       nullptr,
        {"expose", "imx586", "--gain", "--lines", "5"},
        kExitBadInput,
        "--gain needs a value, not the option \"--lines\""},
       {"map_option_taken_for_a_value",
-       nullptr,
        {"map", "imx586", "--map", "--json"},
        kExitBadInput,
        "--map needs a value, not the option \"--json\""},
       {"option_given_twice",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--gain", "3"},
        kExitBadInput,
        "--gain is given more than once"},
       {"option_of_another_command",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--from", "1"},
        kExitBadInput,
        "\"--from\" is not an option of expose"},
-      {"expose_without_gain", nullptr, {"expose", "imx586"}, kExitBadInput, "expose needs --gain"},
+      {"expose_without_gain", {"expose", "imx586"}, kExitBadInput, "expose needs --gain"},
       {"gain_not_a_number",
-       nullptr,
        {"expose", "imx586", "--gain", "two"},
        kExitBadInput,
        "--gain \"two\" is not a finite number"},
       {"third_without_second",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
        kExitBadInput,
        "a third exposure needs a second one"},
       // One gain rule for expose and sweep.
-      {"expose_negative_gain",
-       nullptr,
-       {"expose", "imx586", "--gain", "-3"},
-       kExitBadInput,
-       kGainRule},
-      {"expose_zero_gain", nullptr, {"expose", "imx586", "--gain", "0"}, kExitBadInput, kGainRule},
+      {"expose_negative_gain", {"expose", "imx586", "--gain", "-3"}, kExitBadInput, kGainRule},
+      {"expose_zero_gain", {"expose", "imx586", "--gain", "0"}, kExitBadInput, kGainRule},
       {"expose_zero_second_gain",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--second-gain", "0", "--second-lines", "9"},
        kExitBadInput,
        kGainRule},
-      {"sweep_negative_start",
-       nullptr,
-       {"sweep", "imx586", "--from", "-5"},
-       kExitBadInput,
-       kGainRule},
-      {"sweep_zero_end",
-       nullptr,
-       {"sweep", "imx586", "--from", "0", "--to", "0"},
-       kExitBadInput,
-       kGainRule},
+      {"sweep_negative_start", {"sweep", "imx586", "--from", "-5"}, kExitBadInput, kGainRule},
+      {"sweep_zero_end", {"sweep", "imx586", "--from", "0", "--to", "0"}, kExitBadInput, kGainRule},
       // The module and its plug-in.
       {"unknown_module",
-       nullptr,
        {"expose", "imx999", "--gain", "2"},
        kExitBadInput,
        "unknown module \"imx999\"; known modules: imx219, imx586, lt7911uxc, ov2685"},
       {"missing_library",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@empty"},
        kExitFailure,
        "cannot load @empty/libsensor_imx586.so"},
       {"not_a_library",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@junk"},
        kExitFailure,
        "cannot load @junk/libsensor_imx586.so"},
       {"library_without_entry",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
        kExitFailure,
        "has no entry point GetSensorLibraryAPIs"},
       {"fifo_in_the_plugin_directory",
-       nullptr,
        {"list", "--plugin-dir", "@fifodir"},
        kExitFailure,
        nullptr,
        "x  @fifodir/libsensor_x.so\n"
        "  not usable: cannot load @fifodir/libsensor_x.so: not a regular file (a FIFO)"},
       {"plugin_aborts_in_a_call",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_CRASH_DIR},
        -SIGABRT,
        nullptr,
        "camera-host expose imx586\n"},
       {"no_exposure_control",
-       "lt7911uxc",
        {"expose", "lt7911uxc", "--gain", "2"},
        kExitFailure,
        "lt7911uxc: the library offers no CalculateExposure (null slot"},
       // Register maps.
       {"malformed_map",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@malformed"},
        kExitBadInput,
        "malformed.json: not valid JSON: parse error at line 1, column 30"},
       {"map_without_module",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@nomodule"},
        kExitBadInput,
        "nomodule.json: names no module"},
       {"partial_map",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@partial"},
        kExitBadInput,
        "partial.json: lacks frameLengthLinesAddress, secondExposureAddress, analogGainAddress, "
        "secondAnalogGainAddress, digitalGainAddress"},
       {"map_for_another_module",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@other"},
        kExitBadInput,
        "is for module \"ov2685\", not \"imx586\""},
       {"map_with_a_decimal_string",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@decimal"},
        kExitBadInput,
        "exposureAddress \"202\" is a decimal string"},
       {"map_with_a_leading_zero",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@leadingzero"},
        kExitBadInput,
        "exposureAddress \"0202\" is ambiguous (a leading zero)"},
       {"map_with_a_duplicate_key",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@duplicate"},
        kExitBadInput,
        "duplicate key \"exposureAddress\" in the map"},
       {"map_with_unknown_key",
-       nullptr,
        {"expose", "imx586", "--gain", "2", "--map", "@typo"},
        kExitBadInput,
        "unknown key \"exposureAdress\" in the map"},
       {"map_is_a_fifo",
-       nullptr,
        {"map", "imx586", "--map", "@fifo"},
        kExitBadInput,
        "register map @fifo: not a regular file (a FIFO)"},
       {"imx586_list_failed",
-       "imx586",
        {"expose", "imx586", "--gain", "2", "--map", "@eleven586"},
        kExitFailure,
        "imx586: FillExposureSettings reported failure (result 0); the list holds 0 entries; "
        "the register map passes 11 pre-settings and 0 post-settings, its lists hold 10"},
       {"imx219_list_failed",
-       "imx219",
        {"expose", "imx219", "--gain", "2", "--map", "@eleven219"},
        kExitFailure,
        "imx219: FillExposureSettings reported failure (result 0)"},
       {"ov2685_list_failed",
-       "ov2685",
        {"expose", "ov2685", "--gain", "2", "--map", "@eleven2685"},
        kExitFailure,
        "ov2685: FillExposureSettings reported failure (result 0)"},
       // Statistics files.
       {"statistics_from_dev_zero",
-       nullptr,
        {"stats", "imx586", "/dev/zero"},
        kExitBadInput,
        "statistics file /dev/zero: not a regular file (a character device)"},
       {"statistics_from_a_fifo",
-       nullptr,
        {"stats", "imx586", "@fifo"},
        kExitBadInput,
        "statistics file @fifo: not a regular file (a FIFO)"},
       {"statistics_from_a_directory",
-       nullptr,
        {"stats", "imx586", "@empty"},
        kExitBadInput,
        "statistics file @empty: not a regular file (a directory)"},
       {"statistics_block_too_short",
-       "imx586",
        {"stats", "imx586", "@short"},
        kExitBadInput,
        "holds 10 bytes; a statistics block is 720 bytes"},
       {"statistics_file_of_a_gigabyte",
-       nullptr,
        {"stats", "imx586", "@huge"},
        kExitBadInput,
        "holds 1073741824 bytes; a statistics block is 720 bytes"},
       {"example_statistics_to_a_full_device",
-       nullptr,
        {"stats", "imx586", "--write-example", "/dev/full"},
        kExitFailure,
        "statistics file /dev/full: cannot write: No space left on device",
        ""},
       {"statistics_not_offered",
-       "ov2685",
        {"stats", "ov2685", "@block720"},
        kExitFailure,
        "ov2685: the library offers no StatsParse"},
       {"white_balance_not_offered",
-       "imx219",
        {"white-balance", "imx219", "1", "1", "1"},
        kExitFailure,
        "imx219: the library offers no FillAutoWhiteBalanceSettings"},
@@ -667,7 +606,6 @@ std::string resolve(const std::string& arg, const ScratchDir& dir) {
 
 TEST_P(CameraHostBadInput, GivesAClearMessageAndTheRightExitStatusWithoutHanging) {
   const BadInputCase& c = GetParam();
-  if (c.needsPlugin) SKIP_UNLESS_BUILT(c.needsPlugin);
   ScratchDir dir;
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(resolve(arg, dir));

@@ -3,7 +3,7 @@
 // butterfly between whole rows with one twiddle per row, without shuffles inside a vector; the
 // results are transposed back. Each butterfly is the shared expression with the table's own
 // twiddle values; the input's imaginary parts enter as +0.0, the value clearing gives.
-#include "fft_first_stages.h"
+#include "first_stages.h"
 
 #include <stddef.h>
 
@@ -26,13 +26,13 @@ void transpose16(const float* from, size_t from_stride, float (*to)[kLine]) {
     for (uint32_t column = 0; column < kLine; column += 4) {
       float* const out[4] = {&to[column][row], &to[column + 1][row], &to[column + 2][row],
                              &to[column + 3][row]};
-      transpose4x4(from + row * from_stride + column, from_stride, out);
+      transpose_4x4(from + row * from_stride + column, from_stride, out);
     }
   }
 }
 
 // Stages with half-spans 1 and 2 on samples 4q..4q+3 of every line, from real samples.
-void stagesOneAndTwo(const FirstStageTwiddles& t, LinesInLanes& s) {
+void stages_one_and_two(const FirstStageTwiddles& t, LinesInLanes& s) {
   const Twiddle s1 = t.stage(1)[0];
   const Twiddle s20 = t.stage(2)[0];
   const Twiddle s21 = t.stage(2)[1];
@@ -65,7 +65,7 @@ void stagesOneAndTwo(const FirstStageTwiddles& t, LinesInLanes& s) {
 }
 
 // Stages with half-spans 4 and 8 on samples q, q+4, q+8, q+12 of every line.
-void stagesThreeAndFour(const FirstStageTwiddles& t, LinesInLanes& s) {
+void stages_three_and_four(const FirstStageTwiddles& t, LinesInLanes& s) {
   for (uint32_t q = 0; q < 4; ++q) {
     const Twiddle s3 = t.stage(4)[q];
     const Twiddle s4Upper = t.stage(8)[q];
@@ -98,13 +98,13 @@ void stagesThreeAndFour(const FirstStageTwiddles& t, LinesInLanes& s) {
 }
 
 // Transposes the 16 x 16 block in `from` back into rows `to_stride` apart at `to`.
-void transposeBack(const float (*from)[kLine], float* to, size_t to_stride) {
+void transpose_back(const float (*from)[kLine], float* to, size_t to_stride) {
   for (uint32_t row = 0; row < kLine; row += 4) {
     for (uint32_t column = 0; column < kLine; column += 4) {
       float* const out[4] = {to + column * to_stride + row, to + (column + 1) * to_stride + row,
                              to + (column + 2) * to_stride + row,
                              to + (column + 3) * to_stride + row};
-      transpose4x4(&from[row][column], kLine, out);
+      transpose_4x4(&from[row][column], kLine, out);
     }
   }
 }
@@ -114,19 +114,19 @@ void transposeBack(const float (*from)[kLine], float* to, size_t to_stride) {
 FirstStageTwiddles::FirstStageTwiddles(const float* table, uint32_t n) {
   for (uint32_t half = 1; half < kLine; half *= 2) {
     for (uint32_t k = 0; k < half; ++k) {
-      at[half - 1 + k] = twiddleEntry(table, k * (n / (2 * half)));
+      at[half - 1 + k] = twiddle_entry(table, k * (n / (2 * half)));
     }
   }
 }
 
-void runFirstFourStages(float* re, float* im, uint32_t length, const FirstStageTwiddles& t) {
+void run_first_four_stages(float* re, float* im, uint32_t length, const FirstStageTwiddles& t) {
   LinesInLanes lanes;
   for (uint32_t chunk = 0; chunk < length; chunk += kFirstStagesChunk) {
     transpose16(re + chunk, kLine, lanes.re);
-    stagesOneAndTwo(t, lanes);
-    stagesThreeAndFour(t, lanes);
-    transposeBack(lanes.re, re + chunk, kLine);
-    transposeBack(lanes.im, im + chunk, kLine);
+    stages_one_and_two(t, lanes);
+    stages_three_and_four(t, lanes);
+    transpose_back(lanes.re, re + chunk, kLine);
+    transpose_back(lanes.im, im + chunk, kLine);
   }
 }
 

@@ -10,6 +10,6 @@ namespace deflicker {
 // parts are +0.0 (n a power of two, at least 2), with the twiddle table of get_twiddle; `imag`
 // is not read, only written. The spectrum is bit for bit that of the stage-by-stage order:
 // stage outermost, twiddle position next, the butterflies sharing one twiddle innermost.
-void runButterflyStages(uint32_t n, float* real, float* imag, const float* twiddle);
+void run_butterfly_stages(uint32_t n, float* real, float* imag, const float* twiddle);
 
 }  // namespace deflicker

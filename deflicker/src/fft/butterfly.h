@@ -12,7 +12,7 @@ struct Twiddle {
   float w;
 };
 
-inline Twiddle twiddleEntry(const float* table, uint32_t entry) {
+inline Twiddle twiddle_entry(const float* table, uint32_t entry) {
   return {table[2 * entry], table[2 * entry + 1]};
 }
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "fft_butterfly.h"
+#include "butterfly.h"
 
 namespace deflicker {
 
@@ -21,6 +21,6 @@ struct FirstStageTwiddles {
 
 // Runs the four stages on re[0 .. length-1] (length a multiple of kFirstStagesChunk), taking
 // every imaginary part as +0.0 (the cleared input) without reading im, and writes all of im.
-void runFirstFourStages(float* re, float* im, uint32_t length, const FirstStageTwiddles& t);
+void run_first_four_stages(float* re, float* im, uint32_t length, const FirstStageTwiddles& t);
 
 }  // namespace deflicker

@@ -8,12 +8,12 @@
 //   registers, and all stages narrower than a block can finish on one block before the next;
 // - each butterfly is the same expression on the same operands with the same twiddle value
 //   from the caller's table, copied unchanged (no fused multiply-add, no reassociation).
-#include "fft_stages.h"
+#include "stages.h"
 
 #include <stddef.h>
 
-#include "fft_butterfly.h"
-#include "fft_first_stages.h"
+#include "butterfly.h"
+#include "first_stages.h"
 
 namespace deflicker {
 namespace {
@@ -29,15 +29,15 @@ constexpr uint32_t kFirstContiguousHalf = 4;
 
 // Copies `count` table entries `stride` apart, real and imaginary parts apart.
 template <uint32_t kStride>
-void copyEntries(const float* __restrict entries, uint32_t count, float* __restrict c,
-                 float* __restrict w) {
+void copy_entries(const float* __restrict entries, uint32_t count, float* __restrict c,
+                  float* __restrict w) {
   for (uint32_t i = 0; i < count; ++i) {
     c[i] = entries[2 * kStride * i];
     w[i] = entries[2 * kStride * i + 1];
   }
 }
 
-void copyEntries(const float* entries, uint32_t stride, uint32_t count, float* c, float* w) {
+void copy_entries(const float* entries, uint32_t stride, uint32_t count, float* c, float* w) {
   for (uint32_t i = 0; i < count; ++i) {
     c[i] = entries[0];
     w[i] = entries[1];
@@ -48,16 +48,16 @@ void copyEntries(const float* entries, uint32_t stride, uint32_t count, float* c
 // Copies `count` consecutive positions, from `first` on, of the stage with half-span `half` out
 // of the table (position k is entry k * n / (2 * half)), real and imaginary parts apart. The
 // widest stages read the table at strides 1 and 2, which vectorise as deinterleaving loads.
-void copyStageTwiddles(const float* table, uint32_t n, uint32_t half, uint32_t first,
-                       uint32_t count, float* c, float* w) {
+void copy_stage_twiddles(const float* table, uint32_t n, uint32_t half, uint32_t first,
+                         uint32_t count, float* c, float* w) {
   const uint32_t stride = n / (2 * half);
   const float* entries = table + 2 * static_cast<size_t>(first) * stride;
   if (stride == 1) {
-    copyEntries<1>(entries, count, c, w);
+    copy_entries<1>(entries, count, c, w);
   } else if (stride == 2) {
-    copyEntries<2>(entries, count, c, w);
+    copy_entries<2>(entries, count, c, w);
   } else {
-    copyEntries(entries, stride, count, c, w);
+    copy_entries(entries, stride, count, c, w);
   }
 }
 
@@ -65,9 +65,9 @@ void copyStageTwiddles(const float* table, uint32_t n, uint32_t half, uint32_t f
 // A nonzero kFixedCount replaces `count` by a constant, so that short runs inside a block
 // compile to straight vector code.
 template <uint32_t kFixedCount = 0>
-inline void stageRun(float* __restrict upper_re, float* __restrict upper_im,
-                     float* __restrict lower_re, float* __restrict lower_im,
-                     const float* __restrict c, const float* __restrict w, uint32_t count) {
+inline void stage_run(float* __restrict upper_re, float* __restrict upper_im,
+                      float* __restrict lower_re, float* __restrict lower_im,
+                      const float* __restrict c, const float* __restrict w, uint32_t count) {
   const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
   for (uint32_t i = 0; i < runLength; ++i) {
     float ur = upper_re[i];
@@ -98,12 +98,12 @@ struct StagePairTwiddles {
 // samples, given as its four quarters q0..q3: the narrower stage pairs (q0, q1) and (q2, q3),
 // the wider one (q0, q2) and (q1, q3).
 template <uint32_t kFixedCount = 0>
-inline void stagePairRun(float* __restrict re0, float* __restrict im0, float* __restrict re1,
-                         float* __restrict im1, float* __restrict re2, float* __restrict im2,
-                         float* __restrict re3, float* __restrict im3, const float* __restrict nc,
-                         const float* __restrict nw, const float* __restrict uc,
-                         const float* __restrict uw, const float* __restrict lc,
-                         const float* __restrict lw, uint32_t count) {
+inline void stage_pair_run(float* __restrict re0, float* __restrict im0, float* __restrict re1,
+                           float* __restrict im1, float* __restrict re2, float* __restrict im2,
+                           float* __restrict re3, float* __restrict im3, const float* __restrict nc,
+                           const float* __restrict nw, const float* __restrict uc,
+                           const float* __restrict uw, const float* __restrict lc,
+                           const float* __restrict lw, uint32_t count) {
   const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
   for (uint32_t i = 0; i < runLength; ++i) {
     float r0 = re0[i], i0 = im0[i], r1 = re1[i], i1 = im1[i];
@@ -126,19 +126,19 @@ inline void stagePairRun(float* __restrict re0, float* __restrict im0, float* __
 // The stage pair at positions [first, first + count) of the group of 4 * half samples starting
 // at `group`.
 template <uint32_t kFixedCount = 0>
-inline void stagePairOnGroup(float* re, float* im, uint32_t group, uint32_t half, uint32_t first,
-                             uint32_t count, const StagePairTwiddles& t) {
+inline void stage_pair_on_group(float* re, float* im, uint32_t group, uint32_t half, uint32_t first,
+                                uint32_t count, const StagePairTwiddles& t) {
   float* r = re + group + first;
   float* m = im + group + first;
-  stagePairRun<kFixedCount>(r, m, r + half, m + half, r + 2 * half, m + 2 * half, r + 3 * half,
-                            m + 3 * half, t.narrow_c, t.narrow_w, t.upper_c, t.upper_w, t.lower_c,
-                            t.lower_w, count);
+  stage_pair_run<kFixedCount>(r, m, r + half, m + half, r + 2 * half, m + 2 * half, r + 3 * half,
+                              m + 3 * half, t.narrow_c, t.narrow_w, t.upper_c, t.upper_w, t.lower_c,
+                              t.lower_w, count);
 }
 
 // Stages 1 and 2 on groups of four consecutive real samples: (0, 1) and (2, 3) with the first
 // stage's only twiddle, then (0, 2) and (1, 3) with the second stage's two.
-void firstStagePair(float* __restrict re, float* __restrict im, uint32_t length, Twiddle first,
-                    Twiddle second0, Twiddle second1) {
+void first_stage_pair(float* __restrict re, float* __restrict im, uint32_t length, Twiddle first,
+                      Twiddle second0, Twiddle second1) {
   const size_t groups = length / 4;
   for (size_t q = 0; q < groups; ++q) {
     float* r = re + 4 * q;
@@ -167,7 +167,7 @@ class BlockTwiddles {
  public:
   BlockTwiddles(const float* table, uint32_t n, uint32_t block) {
     for (uint32_t half = kFirstContiguousHalf; half < block; half *= 2) {
-      copyStageTwiddles(table, n, half, 0, half, c_ + offset(half), w_ + offset(half));
+      copy_stage_twiddles(table, n, half, 0, half, c_ + offset(half), w_ + offset(half));
     }
   }
   const float* c(uint32_t half) const { return c_ + offset(half); }
@@ -180,58 +180,58 @@ class BlockTwiddles {
 };
 
 template <uint32_t kFixedHalf>
-void singleStageOnBlockWith(float* re, float* im, uint32_t length, uint32_t half,
-                            const BlockTwiddles& t) {
+void single_stage_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
+                                const BlockTwiddles& t) {
   for (uint32_t g = 0; g < length; g += 2 * half) {
-    stageRun<kFixedHalf>(re + g, im + g, re + g + half, im + g + half, t.c(half), t.w(half), half);
+    stage_run<kFixedHalf>(re + g, im + g, re + g + half, im + g + half, t.c(half), t.w(half), half);
   }
 }
 
 template <uint32_t kFixedHalf>
-void stagePairOnBlockWith(float* re, float* im, uint32_t length, uint32_t half,
-                          const BlockTwiddles& t) {
+void stage_pair_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
+                              const BlockTwiddles& t) {
   const StagePairTwiddles pair = {
       t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
       t.w(2 * half) + half};
   for (uint32_t g = 0; g < length; g += 4 * half) {
-    stagePairOnGroup<kFixedHalf>(re, im, g, half, 0, half, pair);
+    stage_pair_on_group<kFixedHalf>(re, im, g, half, 0, half, pair);
   }
 }
 
 // The narrow stages get kernels with constant run lengths: many short groups per block.
-void singleStageOnBlock(float* re, float* im, uint32_t length, uint32_t half,
-                        const BlockTwiddles& t) {
+void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
+                           const BlockTwiddles& t) {
   switch (half) {
     case 4:
-      return singleStageOnBlockWith<4>(re, im, length, half, t);
+      return single_stage_on_block_with<4>(re, im, length, half, t);
     case 8:
-      return singleStageOnBlockWith<8>(re, im, length, half, t);
+      return single_stage_on_block_with<8>(re, im, length, half, t);
     case 16:
-      return singleStageOnBlockWith<16>(re, im, length, half, t);
+      return single_stage_on_block_with<16>(re, im, length, half, t);
     case 32:
-      return singleStageOnBlockWith<32>(re, im, length, half, t);
+      return single_stage_on_block_with<32>(re, im, length, half, t);
     default:
-      return singleStageOnBlockWith<0>(re, im, length, half, t);
+      return single_stage_on_block_with<0>(re, im, length, half, t);
   }
 }
 
-void stagePairOnBlock(float* re, float* im, uint32_t length, uint32_t half,
-                      const BlockTwiddles& t) {
+void stage_pair_on_block(float* re, float* im, uint32_t length, uint32_t half,
+                         const BlockTwiddles& t) {
   switch (half) {
     case 4:
-      return stagePairOnBlockWith<4>(re, im, length, half, t);
+      return stage_pair_on_block_with<4>(re, im, length, half, t);
     case 8:
-      return stagePairOnBlockWith<8>(re, im, length, half, t);
+      return stage_pair_on_block_with<8>(re, im, length, half, t);
     case 16:
-      return stagePairOnBlockWith<16>(re, im, length, half, t);
+      return stage_pair_on_block_with<16>(re, im, length, half, t);
     case 32:
-      return stagePairOnBlockWith<32>(re, im, length, half, t);
+      return stage_pair_on_block_with<32>(re, im, length, half, t);
     default:
-      return stagePairOnBlockWith<0>(re, im, length, half, t);
+      return stage_pair_on_block_with<0>(re, im, length, half, t);
   }
 }
 
-uint32_t log2Exact(uint32_t n) {
+uint32_t log2_exact(uint32_t n) {
   uint32_t bits = 0;
   while ((1u << bits) < n) ++bits;
   return bits;
@@ -239,79 +239,79 @@ uint32_t log2Exact(uint32_t n) {
 
 // All stages whose groups lie inside one block of `length` samples (length >= 4): the first two
 // or four stages from the real input, then the rest in pairs.
-void stagesWithinBlock(float* re, float* im, uint32_t length, const float* table, uint32_t n,
-                       const BlockTwiddles& t, const FirstStageTwiddles& first) {
+void stages_within_block(float* re, float* im, uint32_t length, const float* table, uint32_t n,
+                         const BlockTwiddles& t, const FirstStageTwiddles& first) {
   uint32_t half;
   if (length >= kFirstStagesChunk) {
-    runFirstFourStages(re, im, length, first);
+    run_first_four_stages(re, im, length, first);
     half = kFirstStagesLine;
   } else {
-    firstStagePair(re, im, length, twiddleEntry(table, 0), twiddleEntry(table, 0),
-                   twiddleEntry(table, n / 4));
+    first_stage_pair(re, im, length, twiddle_entry(table, 0), twiddle_entry(table, 0),
+                     twiddle_entry(table, n / 4));
     half = kFirstContiguousHalf;
   }
-  if ((log2Exact(length) - log2Exact(half)) % 2 == 1) {
-    singleStageOnBlock(re, im, length, half, t);
+  if ((log2_exact(length) - log2_exact(half)) % 2 == 1) {
+    single_stage_on_block(re, im, length, half, t);
     half *= 2;
   }
-  for (; 4 * half <= length; half *= 4) stagePairOnBlock(re, im, length, half, t);
+  for (; 4 * half <= length; half *= 4) stage_pair_on_block(re, im, length, half, t);
 }
 
 // A stage wider than a block: twiddles copied chunk by chunk, each chunk applied to every group.
-void wideSingleStage(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
+void wide_single_stage(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
   float c[kWideChunk];
   float w[kWideChunk];
   for (uint32_t first = 0; first < half; first += kWideChunk) {
-    copyStageTwiddles(table, n, half, first, kWideChunk, c, w);
+    copy_stage_twiddles(table, n, half, first, kWideChunk, c, w);
     for (uint32_t g = 0; g < n; g += 2 * half) {
       float* upperRe = re + g + first;
       float* upperIm = im + g + first;
-      stageRun(upperRe, upperIm, upperRe + half, upperIm + half, c, w, kWideChunk);
+      stage_run(upperRe, upperIm, upperRe + half, upperIm + half, c, w, kWideChunk);
     }
   }
 }
 
 // Two fused stages wider than a block (half-spans `half` and 2 * half).
-void wideStagePair(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
+void wide_stage_pair(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
   float nc[kWideChunk], nw[kWideChunk], uc[kWideChunk], uw[kWideChunk], lc[kWideChunk],
       lw[kWideChunk];
   const StagePairTwiddles pair = {nc, nw, uc, uw, lc, lw};
   for (uint32_t first = 0; first < half; first += kWideChunk) {
-    copyStageTwiddles(table, n, half, first, kWideChunk, nc, nw);
-    copyStageTwiddles(table, n, 2 * half, first, kWideChunk, uc, uw);
-    copyStageTwiddles(table, n, 2 * half, first + half, kWideChunk, lc, lw);
+    copy_stage_twiddles(table, n, half, first, kWideChunk, nc, nw);
+    copy_stage_twiddles(table, n, 2 * half, first, kWideChunk, uc, uw);
+    copy_stage_twiddles(table, n, 2 * half, first + half, kWideChunk, lc, lw);
     for (uint32_t g = 0; g < n; g += 4 * half) {
-      stagePairOnGroup(re, im, g, half, first, kWideChunk, pair);
+      stage_pair_on_group(re, im, g, half, first, kWideChunk, pair);
     }
   }
 }
 
-void stagesWithinBlocks(uint32_t n, uint32_t block, float* real, float* imag,
-                        const float* twiddle) {
+void stages_within_blocks(uint32_t n, uint32_t block, float* real, float* imag,
+                          const float* twiddle) {
   const BlockTwiddles blockTwiddles(twiddle, n, block);
   const FirstStageTwiddles firstTwiddles(twiddle, n);
   for (uint32_t b = 0; b < n; b += block) {
-    stagesWithinBlock(real + b, imag + b, block, twiddle, n, blockTwiddles, firstTwiddles);
+    stages_within_block(real + b, imag + b, block, twiddle, n, blockTwiddles, firstTwiddles);
   }
 }
 
 // Stages with half-spans from `block` up to n / 2 (their spans exceed a block).
-void stagesAcrossBlocks(uint32_t n, uint32_t block, float* real, float* imag,
-                        const float* twiddle) {
+void stages_across_blocks(uint32_t n, uint32_t block, float* real, float* imag,
+                          const float* twiddle) {
   uint32_t half = block;
-  if (log2Exact(n / block) % 2 == 1) {
-    wideSingleStage(real, imag, n, half, twiddle);
+  if (log2_exact(n / block) % 2 == 1) {
+    wide_single_stage(real, imag, n, half, twiddle);
     half *= 2;
   }
-  for (; half < n; half *= 4) wideStagePair(real, imag, n, half, twiddle);
+  for (; half < n; half *= 4) wide_stage_pair(real, imag, n, half, twiddle);
 }
 
 }  // namespace
 
-void runButterflyStages(uint32_t n, float* real, float* imag, const float* twiddle) {
+void run_butterfly_stages(uint32_t n, float* real, float* imag, const float* twiddle) {
   if (n < 2) return;
   if (n == 2) {
-    const Twiddle t = twiddleEntry(twiddle, 0);
+    const Twiddle t = twiddle_entry(twiddle, 0);
     float im0 = 0.0f;
     float im1 = 0.0f;
     butterfly(real[0], im0, real[1], im1, t.c, t.w);
@@ -320,8 +320,8 @@ void runButterflyStages(uint32_t n, float* real, float* imag, const float* twidd
     return;
   }
   const uint32_t block = n < kBlockLength ? n : kBlockLength;
-  stagesWithinBlocks(n, block, real, imag, twiddle);
-  if (n > block) stagesAcrossBlocks(n, block, real, imag, twiddle);
+  stages_within_blocks(n, block, real, imag, twiddle);
+  if (n > block) stages_across_blocks(n, block, real, imag, twiddle);
 }
 
 }  // namespace deflicker
