@@ -33,4 +33,7 @@ ${bin}/camera-host white-balance imx586 1.5 1.0 2.0
 
 section "flicker-sim: a 50 Hz lamp seen at 30 frames per second, compensated by libdeflicker"
 ${bin}/flicker-sim --quiet-library --out ${build}/flicker-sim
-echo "images and per-frame figures: ${build}/flicker-sim/{comparison.png,profile.png,frames.csv}"
+echo "pictures and per-frame figures: ${build}/flicker-sim/{profile.png,comparison.png,frames.csv}"
+section "flicker-sim: mains x frame rates x exposures x readout speeds (change_db < 0: less banding)"
+${bin}/flicker-sim --matrix --out ${build}/flicker-sim
+echo "heat map of change_db per condition: ${build}/flicker-sim/matrix.png"

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest            # GoogleTest: native package, and sources for aarch64
   g++-aarch64-linux-gnu qemu-user    # cross build for the target, tests under emulation
   nlohmann-json3-dev libpng-dev      # camera-host register maps, flicker-sim images
+  libplplot-dev plplot-driver-cairo fonts-dejavu-core  # flicker-sim pictures: PLplot, its cairo driver, a font
   clang libclang-rt-14-dev           # libFuzzer targets
   libbenchmark-dev libfftw3-dev libkissfft-dev  # benchmarks (reference FFTs are bench-only)
   abigail-tools                      # ABI baseline check

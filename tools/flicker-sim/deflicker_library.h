@@ -1,11 +1,12 @@
-// libdeflicker loaded at run time, as an image pipeline loads it: by file name with dlopen, its
-// entry points found by name. Nothing of it is linked into this program.
+// libdeflicker loaded at run time, as an image pipeline loads it: by file name through the tools'
+// shared-library loader, its three entry points found by name. Nothing of it is linked into this
+// program.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "deflicker.h"
+#include "tool_common/shared_library.h"
 
 namespace flicker {
 
@@ -16,24 +17,18 @@ class DeflickerLibrary {
                                 DeflickerGainTable*);
   using DeinitFn = int32_t (*)(DeflickerContext*);
 
-  // Null, with the reason in *error, when the file does not load or lacks an entry point.
-  static std::unique_ptr<DeflickerLibrary> open(const std::string& path, std::string* error);
+  // Throws tools::Failure when the file does not load or lacks an entry point.
+  explicit DeflickerLibrary(const std::string& path);
 
-  ~DeflickerLibrary();
-  DeflickerLibrary(const DeflickerLibrary&) = delete;
-  DeflickerLibrary& operator=(const DeflickerLibrary&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  InitFn init = nullptr;
-  ProcessFn process = nullptr;
-  DeinitFn deinit = nullptr;
+  const std::string& path() const { return library_.path(); }
 
  private:
-  DeflickerLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  tools::SharedLibrary library_;
 
-  void* handle_;
-  std::string path_;
+ public:
+  const InitFn init;
+  const ProcessFn process;
+  const DeinitFn deinit;
 };
 
 }  // namespace flicker

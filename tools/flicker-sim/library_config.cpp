@@ -1,6 +1,8 @@
 // Derivation and printout of the library configuration.
 #include "library_config.h"
 
+#include "formatted.h"
+
 namespace flicker {
 
 namespace {
@@ -28,15 +30,26 @@ const char* timestampMeaning(TimestampConvention convention) {
 
 }  // namespace
 
-LightModelShape lampModelShape(const Lamp& lamp) {
-  const double mean = lampMeanLight(lamp);
-  return LightModelShape{static_cast<float>(lamp.depth / mean),
-                         static_cast<float>((1.0 - lamp.depth) / mean)};
+const char* valueOrigin(const std::optional<float>& given, AmplitudeModel model) {
+  return given ? "given" : amplitudeModelName(model);
+}
+
+std::string lightModelNote(const Lamp& lamp, double exposure_s, const LibrarySettings& settings) {
+  const LightModelShape exposure = exposureModelShape(lamp, exposure_s);
+  const LightModelShape lampOnly = lampModelShape(lamp);
+  return formatted(
+      "band_amplitude from %s, gain_offset from %s (--amplitude-model %s); fitted to "
+      "the light a row integrates over the %.0f us exposure: %.4f, %.4f; from the lamp "
+      "alone: %.4f, %.4f",
+      valueOrigin(settings.band_amplitude, settings.amplitude_model),
+      valueOrigin(settings.gain_offset, settings.amplitude_model),
+      amplitudeModelName(settings.amplitude_model), exposure_s * 1e6, exposure.amplitude,
+      exposure.offset, lampOnly.amplitude, lampOnly.offset);
 }
 
 DeflickerConfig makeDeflickerConfig(const SensorTiming& timing, double frame_rate, const Lamp& lamp,
                                     const LibrarySettings& settings) {
-  const LightModelShape shape = lampModelShape(lamp);
+  const LightModelShape shape = lightModelShape(lamp, timing.exposure_s, settings.amplitude_model);
   const auto rows = static_cast<uint32_t>(timing.rows);
   DeflickerConfig config{};
   config.scale_a = rowScale(1, 1);
@@ -46,13 +59,14 @@ DeflickerConfig makeDeflickerConfig(const SensorTiming& timing, double frame_rat
   config.frame_rate = static_cast<float>(frame_rate);
   config.min_frames = settings.min_frames;
   config.freq_resolution_hz = settings.freq_resolution_hz;
-  config.band_amplitude = settings.band_amplitude.value_or(shape.amplitude);
-  config.gain_offset = settings.gain_offset.value_or(shape.offset);
+  config.band_amplitude = settings.band_amplitude.value_or(static_cast<float>(shape.amplitude));
+  config.gain_offset = settings.gain_offset.value_or(static_cast<float>(shape.offset));
   return config;
 }
 
 void printLibraryConfig(FILE* out, const DeflickerConfig& config, const RegionStats& grid,
-                        uint32_t exposure_us, TimestampConvention convention) {
+                        uint32_t exposure_us, TimestampConvention convention,
+                        const std::string& modelNote) {
   std::fprintf(out, "DeflickerConfig handed to deflicker_init:\n");
   std::fprintf(out, "  scale_a.num = %u, scale_a.den = %u\n", config.scale_a.num,
                config.scale_a.den);
@@ -66,6 +80,7 @@ void printLibraryConfig(FILE* out, const DeflickerConfig& config, const RegionSt
                static_cast<double>(config.freq_resolution_hz));
   std::fprintf(out, "  band_amplitude = %.9g\n", static_cast<double>(config.band_amplitude));
   std::fprintf(out, "  gain_offset = %.9g\n", static_cast<double>(config.gain_offset));
+  std::fprintf(out, "  (%s)\n", modelNote.c_str());
   std::fprintf(out, "DeflickerFrameStats of every frame:\n");
   std::fprintf(out, "  row_num = %u, regions_per_row = %u, region_height = %u, exposure_us = %u\n",
                grid.rows, grid.columns, grid.region_height, exposure_us);

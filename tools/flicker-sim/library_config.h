@@ -7,18 +7,19 @@
 //    table of 128 bands covers; the statistics here are taken on the sensor image itself, so the
 //    ratio is 1. scale_a = {1, 1}: no further scaling between statistics and sensor rows.
 //  - band_amplitude and gain_offset: the library's gain is 1 / (amplitude*|cos| + offset), so
-//    amplitude*|cos| + offset is its model of the light relative to the gain-neutral level. The
-//    lamp gives (1 - d) + d*|sin| with mean (1 - d) + 2d/pi; dividing by that mean makes the
-//    model's mean 1: amplitude = d / mean, offset = (1 - d) / mean. This is the lamp's own shape;
-//    the smoothing by the exposure window is not folded in.
+//    amplitude*|cos| + offset is its model of the light relative to the gain-neutral level. They
+//    come from the light model of light_model.h: by default fitted to the light a row integrates
+//    over the exposure, or from the lamp's shape alone; explicit values win.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "deflicker.h"
 #include "lamp.h"
+#include "light_model.h"
 #include "region_stats.h"
 #include "rolling_shutter.h"
 #include "timestamp_convention.h"
@@ -29,22 +30,24 @@ struct LibrarySettings {
   float freq_resolution_hz = 2.0f;
   uint32_t min_frames = 2;
   uint32_t result_param_count = 2;
-  std::optional<float> band_amplitude;  // default: from the lamp
-  std::optional<float> gain_offset;     // default: from the lamp
+  AmplitudeModel amplitude_model = AmplitudeModel::Exposure;
+  std::optional<float> band_amplitude;  // default: from the amplitude model
+  std::optional<float> gain_offset;     // default: from the amplitude model
 };
-
-struct LightModelShape {
-  float amplitude = 0.0f;
-  float offset = 0.0f;
-};
-
-LightModelShape lampModelShape(const Lamp& lamp);
 
 DeflickerConfig makeDeflickerConfig(const SensorTiming& timing, double frame_rate, const Lamp& lamp,
                                     const LibrarySettings& settings);
 
+// Where a light-model value came from: "given" on the command line, or the model's name.
+const char* valueOrigin(const std::optional<float>& given, AmplitudeModel model);
+
+// One line on where band_amplitude and gain_offset came from, with the other model's values for
+// comparison.
+std::string lightModelNote(const Lamp& lamp, double exposure_s, const LibrarySettings& settings);
+
 // Prints the configuration and the fixed fields of every frame's statistics.
 void printLibraryConfig(FILE* out, const DeflickerConfig& config, const RegionStats& grid,
-                        uint32_t exposure_us, TimestampConvention convention);
+                        uint32_t exposure_us, TimestampConvention convention,
+                        const std::string& model_note);
 
 }  // namespace flicker

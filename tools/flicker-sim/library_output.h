@@ -1,16 +1,12 @@
 // The library's standard-output lines. libdeflicker reports on standard output only (its
-// allocation line, the plan and result of every detection, its failures), so the simulated
-// pipeline moves its own standard output onto a pipe before it loads the library, reads the
-// library's lines back, and writes its own report to the original standard output. The detection
-// lines tell it which frequency the library chose; in matrix mode the lines are kept out of the
-// table.
+// allocation line, the plan and result of every detection, its failures); the simulated pipeline
+// captures its standard output with the tools' capture before it loads the library, writes its
+// own report to the original standard output, and reads the library's lines back after every
+// frame. The detection lines tell it which spectral peak the library chose.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace flicker {
 
@@ -33,26 +29,5 @@ struct DetectionResult {
 
 std::optional<DetectionPlan> parseDetectionPlan(const std::string& line);
 std::optional<DetectionResult> parseDetectionResult(const std::string& line);
-
-class StdoutCapture {
- public:
-  // Moves standard output onto a pipe; report() writes to the original standard output.
-  StdoutCapture();
-  ~StdoutCapture();
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-  bool active() const { return report_ != nullptr && read_fd_ >= 0; }
-  FILE* report() const { return report_ != nullptr ? report_ : stderr; }
-
-  // Complete lines the library has written so far (without their newlines).
-  std::vector<std::string> takeLines();
-
- private:
-  int read_fd_ = -1;
-  int saved_fd_ = -1;
-  FILE* report_ = nullptr;
-  std::string pending_;
-};
 
 }  // namespace flicker

@@ -2,35 +2,35 @@
 // rolling-shutter camera under flickering light, loads the library at run time, and reports how
 // much of the banding the library's gains remove.
 #include <cstdio>
-#include <string>
 
 #include "deflicker_library.h"
-#include "library_output.h"
 #include "matrix.h"
 #include "options.h"
 #include "single_run.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/command_line.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/stdout_capture.h"
+#include "tool_common/version.h"
 
 int main(int argc, char** argv) {
-  flicker::Options options;
-  std::string error;
-  if (!flicker::parseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "flicker-sim: %s (see --help)\n", error.c_str());
-    return 1;
-  }
-  if (options.help) {
-    flicker::printUsage(stdout);
-    return 0;
-  }
-  // Before the library is loaded: its standard output is read back from here on.
-  flicker::StdoutCapture capture;
-  auto library = flicker::DeflickerLibrary::open(options.library_path, &error);
-  if (!library) {
-    std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return 2;
-  }
-  if (options.matrix) {
-    return flicker::runMatrix(options.scenario, options.axes, options.matrix_output, *library,
-                              capture);
-  }
-  return flicker::runSingle(options, *library, capture);
+  return tools::runTool("flicker-sim", [&] {
+    const flicker::Options options = flicker::parseOptions(tools::argumentsOf(argc, argv));
+    if (options.help) {
+      flicker::printUsage(stdout);
+      return tools::kExitSuccess;
+    }
+    if (options.version) {
+      std::printf("%s\n", tools::versionLine("flicker-sim").c_str());
+      return tools::kExitSuccess;
+    }
+    // Before the library is loaded: its standard output is read back from here on, and the
+    // report goes to the original standard output.
+    tools::StdoutCapture capture;
+    flicker::DeflickerLibrary library(options.library_path);
+    const int status = options.matrix ? flicker::runMatrix(options, library, capture)
+                                      : flicker::runSingle(options, library, capture);
+    tools::closeChecked(capture.releaseOriginal(), "standard output");
+    return status;
+  });
 }

@@ -1,160 +1,312 @@
-// The matrix runs and their table.
+// The matrix runs, their table, CSV, JSON and heat map.
 #include "matrix.h"
 
-#include <chrono>
+#include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+
+#include "formatted.h"
+#include "matrix_heat_map.h"
+#include "matrix_summary.h"
+#include "output_directory.h"
 #include "report.h"
+#include "run_json.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 
 namespace {
 
-constexpr const char* kColumns[] = {
-    "mains_hz",    "fps",      "exposure_us",    "readout",       "line_time_us",
-    "detected_hz", "peak_hz",  "agreeing",       "first_result",  "before_db",
-    "library_db",  "ideal_db", "library_cut_db", "phase_err_deg", "abs_phase_err_deg"};
+using Json = nlohmann::ordered_json;
 
-struct MatrixRow {
-  const Scenario* scenario;
-  double line_time_us;
-  RunResult result;
-  Summary summary;
+enum class Format { Text, Whole, Fixed1, Fixed2, Fixed3 };
+
+struct Column {
+  const char* key;  // the run's JSON field
+  int width;
+  Format format;
 };
 
-std::vector<Scenario> matrixScenarios(const Scenario& base, const MatrixAxes& axes) {
-  std::vector<Scenario> scenarios;
-  for (double supply : axes.supplies_hz) {
-    for (double rate : axes.frame_rates) {
-      for (double exposure : axes.exposures_us) {
-        for (double share : axes.readout_shares) {
-          Scenario scenario = base;
-          scenario.lamp.supply_hz = supply;
-          scenario.frame_rate = rate;
-          scenario.exposure_us = exposure;
-          scenario.readout_share = share;
-          scenario.line_time_us = 0.0;
-          scenario.image_frame.reset();
-          scenarios.push_back(scenario);
-        }
-      }
-    }
-  }
-  return scenarios;
-}
+// The table's columns; the CSV has every field of the JSON instead.
+constexpr Column kColumns[] = {
+    {"mains_hz", 8, Format::Whole},
+    {"fps", 5, Format::Whole},
+    {"exposure_us", 11, Format::Whole},
+    {"readout_share", 13, Format::Fixed2},
+    {"band_amplitude", 14, Format::Fixed3},
+    {"gain_offset", 11, Format::Fixed3},
+    {"peak_hz", 8, Format::Fixed2},
+    {"label_hz", 8, Format::Whole},
+    {"detection", 10, Format::Text},
+    {"first_result_frame", 18, Format::Whole},
+    {"before_db", 9, Format::Fixed2},
+    {"library_db", 10, Format::Fixed2},
+    {"ideal_db", 8, Format::Fixed2},
+    {"change_db", 9, Format::Fixed2},
+    {"ideal_change_db", 15, Format::Fixed2},
+    {"phase_error_deg", 15, Format::Fixed1},
+    {"abs_phase_error_deg", 19, Format::Fixed1},
+};
 
-void printPreamble(FILE* out, const Scenario& base) {
-  std::fprintf(out,
-               "# flicker-sim matrix: %dx%d sensor, grid %ux%u, depth %.2f, read noise %.2f DN, "
-               "shot noise %.3f DN/DN, seed %llu, "
-               "timestamp %s, freq_resolution_hz %.3g, min_frames %u, %u frames measured after "
-               "the first result (cap %u frames)\n",
-               base.width, base.height, base.grid_rows, base.grid_columns, base.lamp.depth,
-               base.noise.read_dn, base.noise.shot_gain, static_cast<unsigned long long>(base.seed),
-               timestampConventionName(base.convention),
-               static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
-               base.measured_frames, base.frames);
+struct Condition {
+  const MatrixCase* matrix_case;
+  Summary summary;
+  Json json;
+};
+
+std::string cellText(const Json& value, Format format) {
+  if (value.is_null()) return "-";
+  if (value.is_string()) return value.get<std::string>();
+  static constexpr const char* kFormats[] = {"%g", "%.0f", "%.1f", "%.2f", "%.3f"};
+  static constexpr double kScales[] = {1.0, 1.0, 10.0, 100.0, 1000.0};
+  // Rounded first, so that a tiny negative value does not print as "-0.000".
+  const double scale = kScales[static_cast<int>(format)];
+  const double shown = std::round(value.get<double>() * scale) / scale + 0.0;
+  return formatted(kFormats[static_cast<int>(format)], shown);
 }
 
 void printHeader(FILE* out) {
-  std::fprintf(out, "%8s %5s %11s %7s %12s %11s %8s %8s %12s %9s %10s %8s %14s %13s %17s\n",
-               kColumns[0], kColumns[1], kColumns[2], kColumns[3], kColumns[4], kColumns[5],
-               kColumns[6], kColumns[7], kColumns[8], kColumns[9], kColumns[10], kColumns[11],
-               kColumns[12], kColumns[13], kColumns[14]);
+  for (const Column& column : kColumns) std::fprintf(out, " %*s", column.width, column.key);
+  std::fprintf(out, "\n");
 }
 
-std::string agreeing(const Summary& summary) {
-  return std::to_string(summary.detections_agreeing) + "/" + std::to_string(summary.detections);
-}
-
-void printRow(FILE* out, const MatrixRow& row) {
-  const Scenario& s = *row.scenario;
-  std::fprintf(out,
-               "%8.0f %5.0f %11.0f %7.2f %12.3f %11.0f %8.2f %8s %12d %9.2f %10.2f %8.2f %14.2f "
-               "%13.1f %17.1f\n",
-               s.lamp.supply_hz, s.frame_rate, s.exposure_us, s.readout_share, row.line_time_us,
-               row.summary.detected_hz.value_or(0.0), row.summary.peak_hz.value_or(0.0),
-               agreeing(row.summary).c_str(), row.result.first_result_frame, row.summary.before_db,
-               row.summary.library_db, row.summary.ideal_db,
-               row.summary.before_db - row.summary.library_db, row.summary.phase_error_deg,
-               row.summary.abs_phase_error_deg);
-}
-
-void printCsvRow(FILE* file, const MatrixRow& row) {
-  const Scenario& s = *row.scenario;
-  std::fprintf(file, "%.0f,%.0f,%.0f,%.2f,%.3f,%.0f,%.2f,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,%.1f\n",
-               s.lamp.supply_hz, s.frame_rate, s.exposure_us, s.readout_share, row.line_time_us,
-               row.summary.detected_hz.value_or(0.0), row.summary.peak_hz.value_or(0.0),
-               agreeing(row.summary).c_str(), row.result.first_result_frame, row.summary.before_db,
-               row.summary.library_db, row.summary.ideal_db,
-               row.summary.before_db - row.summary.library_db, row.summary.phase_error_deg,
-               row.summary.abs_phase_error_deg);
-}
-
-bool writeCsv(const std::string& path, const std::vector<MatrixRow>& rows) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return false;
-  for (size_t i = 0; i < std::size(kColumns); ++i) {
-    std::fprintf(file, "%s%s", i == 0 ? "" : ",", kColumns[i]);
+void printRow(FILE* out, const Json& json) {
+  for (const Column& column : kColumns) {
+    std::fprintf(out, " %*s", column.width, cellText(json.at(column.key), column.format).c_str());
   }
-  std::fprintf(file, "\n");
-  for (const MatrixRow& row : rows) printCsvRow(file, row);
-  return std::fclose(file) == 0;
+  std::fprintf(out, "\n");
 }
 
-void reportProgress(size_t index, size_t total, const Scenario& s, double seconds) {
-  std::fprintf(
-      stderr, "[%2zu/%zu] %.0f Hz supply, %.0f fps, exposure %.0f us, readout %.2f: %.1f s\n",
-      index + 1, total, s.lamp.supply_hz, s.frame_rate, s.exposure_us, s.readout_share, seconds);
+std::string csvField(const Json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  return formatted("%.6g", value.get<double>());
+}
+
+// One CSV line: the fields, comma-separated.
+template <typename Field>
+void appendCsvLine(const Json& json, Field field, std::string* csv) {
+  bool first = true;
+  for (const auto& [key, value] : json.items()) {
+    if (!first) csv->push_back(',');
+    csv->append(field(key, value));
+    first = false;
+  }
+  csv->push_back('\n');
+}
+
+std::string matrixCsv(const std::vector<Condition>& conditions) {
+  std::string csv;
+  if (conditions.empty()) return csv;
+  appendCsvLine(
+      conditions.front().json, [](const std::string& key, const Json&) { return key; }, &csv);
+  for (const Condition& condition : conditions) {
+    appendCsvLine(
+        condition.json, [](const std::string&, const Json& value) { return csvField(value); },
+        &csv);
+  }
+  return csv;
+}
+
+std::string modelDescription(const LibrarySettings& library) {
+  std::string text = library.amplitude_model == AmplitudeModel::Exposure
+                         ? "fitted to the light a row integrates over each condition's exposure"
+                         : "from the lamp's shape alone, the same for every exposure";
+  text += formatted(" (--amplitude-model %s)", amplitudeModelName(library.amplitude_model));
+  if (library.band_amplitude) {
+    text += formatted("; band_amplitude given: %.4g", static_cast<double>(*library.band_amplitude));
+  }
+  if (library.gain_offset) {
+    text += formatted("; gain_offset given: %.4g", static_cast<double>(*library.gain_offset));
+  }
+  return text;
+}
+
+std::string sensorLine(const Scenario& base) {
+  return formatted(
+      "%dx%d sensor, grid %ux%u, depth %.2f, read noise %.2f DN, shot noise %.3f DN/DN, seed "
+      "%llu, timestamp %s",
+      base.width, base.height, base.grid_rows, base.grid_columns, base.lamp.depth,
+      base.noise.read_dn, base.noise.shot_gain, static_cast<unsigned long long>(base.seed),
+      timestampConventionName(base.convention));
+}
+
+std::string runLine(const Scenario& base) {
+  return formatted(
+      "freq_resolution_hz %.3g, min_frames %u, %u frames measured after the first result (cap "
+      "%u frames)",
+      static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
+      base.measured_frames, base.frames);
+}
+
+// The configuration values handed to the library for each supply and exposure of the matrix
+// (they depend on nothing else).
+void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& axes) {
+  for (double supply : axes.supplies_hz) {
+    std::string line = formatted("#   %.6g Hz mains:", supply);
+    for (const ExposureEntry& entry : axes.exposures) {
+      Scenario scenario = base;
+      scenario.lamp.supply_hz = supply;
+      scenario.exposure_us = entry.exposureUs(supply);
+      const DeflickerConfig config =
+          makeDeflickerConfig(scenarioTiming(scenario), 1.0, scenario.lamp, scenario.library);
+      line += formatted("  %.0f us %.3f / %.3f", scenario.exposure_us,
+                        static_cast<double>(config.band_amplitude),
+                        static_cast<double>(config.gain_offset));
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+void printPreamble(FILE* out, const Scenario& base, const MatrixAxes& axes) {
+  std::fprintf(out, "# flicker-sim matrix: %s, %s\n", sensorLine(base).c_str(),
+               runLine(base).c_str());
+  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.library).c_str());
+  printLightModelValues(out, base, axes);
+  std::fprintf(out,
+               "# change_db = banding with the library's gains - banding before (dB; negative "
+               "means less banding); ideal_change_db the same for the ideal 128-band gains\n");
+  std::fprintf(out,
+               "# detection: locked (peak within one bin of the true banding, right label), wrong, "
+               "none, no-flicker (nothing reaches the sensor); peak_hz and label_hz of the first "
+               "result\n");
+}
+
+// With --json nothing reaches standard output until the end; a person watching the terminal is
+// told how far the matrix has come.
+void reportProgress(const Options& options, size_t index, size_t total, const Scenario& s,
+                    double seconds) {
+  if (!options.json || !isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "[%2zu/%zu] %s: %.1f s\n", index + 1, total, conditionLabel(s).c_str(),
+               seconds);
+}
+
+Condition runCondition(const MatrixCase& matrixCase, const Scene& scene, DeflickerLibrary& library,
+                       tools::StdoutCapture& capture, const RunHooks& hooks) {
+  const Scenario& scenario = matrixCase.scenario;
+  const RunResult result = runScenario(scenario, scene, library, capture, hooks);
+  if (result.init_failed) {
+    throw tools::Failure("deflicker_init failed (returned -1) for " + conditionLabel(scenario));
+  }
+  Condition condition{&matrixCase, summarize(scenario, result), {}};
+  condition.json = runJson(scenario, result, condition.summary);
+  return condition;
+}
+
+HeatMapLayout heatMapLayout(const MatrixAxes& axes) {
+  HeatMapLayout layout;
+  for (double supply : axes.supplies_hz) {
+    layout.supplies.push_back(formatted("%.6g Hz mains", supply));
+    layout.banding.push_back(formatted("%.6g Hz banding", 2.0 * supply));
+  }
+  for (double rate : axes.frame_rates) layout.rates.push_back(formatted("%.6g", rate));
+  for (const ExposureEntry& entry : axes.exposures) layout.exposures.push_back(entry.label());
+  for (double share : axes.readout_shares) layout.readouts.push_back(formatted("%.2f", share));
+  return layout;
+}
+
+// Draws matrix.png into the output directory and returns its path.
+std::string writeHeatMap(const Options& options, const std::vector<Condition>& conditions,
+                         const MatrixSummary& tally) {
+  std::vector<HeatMapCell> cells;
+  for (const Condition& c : conditions) {
+    cells.push_back(HeatMapCell{c.matrix_case->supply, c.matrix_case->rate, c.matrix_case->exposure,
+                                c.matrix_case->readout, c.summary.change_db, c.summary.detection});
+  }
+  const std::string title = formatted(
+      "libdeflicker's gains in %d conditions: %d helped, %d harmed, %d neutral; detection locked "
+      "in %d",
+      tally.conditions, tally.helped, tally.harmed, tally.neutral, tally.locked);
+  const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
+                                       signedDecibels(tally.median_change_db).c_str(),
+                                       signedDecibels(tally.median_change_db_with_flicker).c_str());
+  const HeatMapTitle heading{
+      title,
+      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
+       sensorLine(options.scenario), runLine(options.scenario)}};
+  createOutputDirectory(options.out_dir);
+  const std::string path = options.out_dir + "/matrix.png";
+  tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));
+  return path;
+}
+
+Json matrixJson(const std::vector<Condition>& conditions, const MatrixSummary& tally) {
+  Json json;
+  json["conditions"] = Json::array();
+  for (const Condition& condition : conditions) json["conditions"].push_back(condition.json);
+  json["summary"] = matrixSummaryJson(tally);
+  return json;
+}
+
+std::vector<Summary> summariesOf(const std::vector<Condition>& conditions) {
+  std::vector<Summary> summaries;
+  for (const Condition& condition : conditions) summaries.push_back(condition.summary);
+  return summaries;
+}
+
+// Writes the CSV and the heat map.
+void writeFiles(FILE* out, const Options& options, const std::vector<Condition>& conditions,
+                const MatrixSummary& tally) {
+  if (!options.matrix_csv.empty()) {
+    tools::writeFile(options.matrix_csv, "--matrix-csv", matrixCsv(conditions));
+    if (!options.json) std::fprintf(out, "Wrote %s\n", options.matrix_csv.c_str());
+  }
+  if (!options.images) return;
+  const std::string path = writeHeatMap(options, conditions, tally);
+  if (!options.json) std::fprintf(out, "Wrote %s (change_db per condition)\n", path.c_str());
 }
 
 }  // namespace
 
-int runMatrix(const Scenario& base, const MatrixAxes& axes, const MatrixOutput& output,
-              DeflickerLibrary& library, StdoutCapture& capture) {
-  FILE* out = capture.report();
-  const std::vector<Scenario> scenarios = matrixScenarios(base, axes);
-  for (const Scenario& scenario : scenarios) {
-    const std::string problem = checkScenario(scenario);
-    if (!problem.empty()) {
-      std::fprintf(
-          stderr, "flicker-sim: matrix case %.0f fps, exposure %.0f us, readout %.2f: %s\n",
-          scenario.frame_rate, scenario.exposure_us, scenario.readout_share, problem.c_str());
-      return 1;
+std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes) {
+  std::vector<MatrixCase> cases;
+  for (size_t s = 0; s < axes.supplies_hz.size(); ++s) {
+    for (size_t r = 0; r < axes.frame_rates.size(); ++r) {
+      for (size_t e = 0; e < axes.exposures.size(); ++e) {
+        for (size_t o = 0; o < axes.readout_shares.size(); ++o) {
+          MatrixCase matrixCase{base, s, r, e, o};
+          Scenario& scenario = matrixCase.scenario;
+          scenario.lamp.supply_hz = axes.supplies_hz[s];
+          scenario.frame_rate = axes.frame_rates[r];
+          scenario.exposure_us = axes.exposures[e].exposureUs(scenario.lamp.supply_hz);
+          scenario.readout_share = axes.readout_shares[o];
+          scenario.line_time_us = 0.0;
+          scenario.keep_snapshot = false;
+          cases.push_back(matrixCase);
+        }
+      }
     }
   }
-  std::string error;
-  const Scene scene = scenarioScene(base, &error);
-  if (scene.width == 0) {
-    std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return 1;
+  return cases;
+}
+
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+  FILE* out = capture.original();
+  const std::vector<MatrixCase> cases = matrixCases(options.scenario, options.axes);
+  const Scene scene = scenarioScene(options.scenario);
+  const RunHooks hooks = options.echo_library ? libraryEchoHooks(out) : RunHooks{};
+  if (!options.json) {
+    printPreamble(out, options.scenario, options.axes);
+    printHeader(out);
   }
-  RunHooks hooks;
-  if (output.library_lines) {
-    hooks.library_line = [out](const std::string& line) {
-      if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
-    };
-  }
-  printPreamble(out, base);
-  printHeader(out);
-  std::vector<MatrixRow> rows;
-  int status = 0;
-  for (size_t i = 0; i < scenarios.size(); ++i) {
+  std::vector<Condition> conditions;
+  for (size_t i = 0; i < cases.size(); ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const Scenario& scenario = scenarios[i];
-    RunResult result = runScenario(scenario, scene, library, capture, hooks);
-    if (result.init_failed) status = 3;
-    const Summary summary = summarize(result, flickerHz(scenario.lamp));
-    rows.push_back(MatrixRow{&scenario, scenarioTiming(scenario).line_time_s * 1e6,
-                             std::move(result), summary});
-    printRow(out, rows.back());
-    reportProgress(i, scenarios.size(), scenario,
+    conditions.push_back(runCondition(cases[i], scene, library, capture, hooks));
+    if (!options.json) printRow(out, conditions.back().json);
+    reportProgress(options, i, cases.size(), cases[i].scenario,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  if (!output.csv_path.empty() && !writeCsv(output.csv_path, rows)) {
-    std::fprintf(stderr, "flicker-sim: cannot write %s\n", output.csv_path.c_str());
-    return 1;
+  const MatrixSummary tally = tallyConditions(summariesOf(conditions));
+  if (options.json) {
+    std::fprintf(out, "%s\n", matrixJson(conditions, tally).dump(2).c_str());
+  } else {
+    printMatrixSummary(out, tally);
   }
-  return status;
+  writeFiles(out, options, conditions, tally);
+  return tools::kExitSuccess;
 }
 
 }  // namespace flicker

@@ -1,34 +1,32 @@
 // Matrix mode: the same scene and library settings over supply frequency x frame rate x
-// exposure x readout share, one library instance per case, one table row per case. The table
-// keeps a fixed layout (and the same columns go to CSV) so that runs of two library versions can
-// be compared line by line.
+// exposure x readout share, one library instance per condition. It prints a table with a closing
+// summary (or one JSON object), can write the table as CSV, and draws matrix.png. The table keeps
+// a fixed layout so that runs of two library versions can be compared line by line.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "deflicker_library.h"
-#include "library_output.h"
+#include "matrix_axes.h"
+#include "options.h"
 #include "simulation.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
-struct MatrixAxes {
-  std::vector<double> supplies_hz{50.0, 60.0};
-  std::vector<double> frame_rates{15.0, 25.0, 30.0, 60.0};
-  std::vector<double> exposures_us{1000.0, 6000.0};
-  std::vector<double> readout_shares{0.25, 0.9};
+struct MatrixCase {
+  Scenario scenario;
+  size_t supply = 0;  // indices into the axes
+  size_t rate = 0;
+  size_t exposure = 0;
+  size_t readout = 0;
 };
 
-struct MatrixOutput {
-  std::string csv_path;        // empty: no CSV
-  bool library_lines = false;  // echo the library's lines (off keeps the table clean)
-};
+std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes);
 
-// Returns the process exit status: 0 when every case ran, 3 when an instance failed to start,
-// 1 for a case the sensor cannot do.
-int runMatrix(const Scenario& base, const MatrixAxes& axes, const MatrixOutput& output,
-              DeflickerLibrary& library, StdoutCapture& capture);
+// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
+// tools::Failure when an instance fails to start or a file cannot be written.
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
 
 }  // namespace flicker

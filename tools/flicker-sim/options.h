@@ -1,10 +1,13 @@
-// Command line of flicker-sim.
+// Command line of flicker-sim, on the tools' shared rules. Every value is checked as it is read (a
+// number that is finite and within its range), and the options together are checked against the
+// mode and each other; a refusal names the option and the rule.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "matrix.h"
+#include "matrix_axes.h"
 #include "simulation.h"
 
 namespace flicker {
@@ -13,19 +16,21 @@ struct Options {
   Scenario scenario;
   std::string library_path;
   bool help = false;
-  // Single run.
+  bool version = false;
+  bool json = false;
   std::string out_dir = "flicker-sim-out";
   bool images = true;
   bool echo_library = true;
   // Matrix mode.
   bool matrix = false;
   MatrixAxes axes;
-  MatrixOutput matrix_output;
+  std::string matrix_csv;  // empty: no CSV
 };
 
-// Fills *options from the arguments (defaults for everything not given); false with *error on
-// an unknown option or a malformed value.
-bool parseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+// The options of the arguments (argv without the program name), defaults for everything not
+// given. Throws tools::UsageError on an unknown option, a value that breaks its rule, or options
+// that do not fit together.
+Options parseOptions(const std::vector<std::string>& args);
 
 void printUsage(FILE* out);
 

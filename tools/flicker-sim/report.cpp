@@ -7,6 +7,8 @@
 #include <numbers>
 
 #include "banding.h"
+#include "formatted.h"
+#include "light_model.h"
 
 namespace flicker {
 
@@ -30,35 +32,102 @@ double circularMeanDeg(double sumCos, double sumSin) {
   return std::atan2(sumSin, sumCos) * 180.0 / std::numbers::pi;
 }
 
-void countDetections(const RunResult& result, double trueFlickerHz, Summary* summary) {
-  summary->detections = static_cast<int>(result.detections.size());
+std::vector<DetectionResult> publishedResults(const RunResult& result) {
+  std::vector<DetectionResult> results;
   for (const SeenDetection& seen : result.detections) {
-    if (std::fabs(seen.result.flicker_hz - trueFlickerHz) < 0.5) ++summary->detections_agreeing;
+    if (published(seen.result)) results.push_back(seen.result);
   }
-  if (result.detections.empty()) return;
-  const DetectionResult& first = result.detections.front().result;
-  summary->detected_hz = first.flicker_hz;
-  summary->peak_hz = first.bin * first.df_hz;
+  return results;
 }
 
-void printDetection(FILE* out, const RunResult& result, const Summary& summary) {
-  if (!summary.detected_hz) {
-    std::fprintf(out, "Detection: none reported by the library in %zu frames\n",
-                 result.frames.size());
+void judgeDetection(const Scenario& scenario, const RunResult& result, Summary* summary) {
+  const std::vector<DetectionResult> results = publishedResults(result);
+  summary->detections = static_cast<int>(results.size());
+  for (const DetectionResult& detection : results) {
+    if (locked(detection, summary->true_banding_hz)) ++summary->detections_locked;
+  }
+  if (!results.empty()) summary->first_detection = results.front();
+  summary->detection =
+      judgeDetections(results, summary->true_banding_hz,
+                      flickerReachesSensor(scenario.lamp, scenario.exposure_us * 1e-6));
+}
+
+// Frames that received a table from a result and fall into the measured span after it.
+bool measured(const Scenario& scenario, const RunResult& result, const FrameRecord& record) {
+  if (result.first_result_frame < 0) return false;
+  const auto first = static_cast<uint32_t>(result.first_result_frame);
+  return record.frame > first && record.frame <= first + scenario.measured_frames;
+}
+
+void averageBanding(const Scenario& scenario, const RunResult& result, Summary* summary) {
+  double before = 0.0, library = 0.0, ideal = 0.0, sumCos = 0.0, sumSin = 0.0, sumAbs = 0.0;
+  int phases = 0;
+  for (const FrameRecord& record : result.frames) {
+    if (!measured(scenario, result, record)) continue;
+    ++summary->measured_frames;
+    before += record.before;
+    library += record.library;
+    ideal += record.ideal;
+    if (!std::isnan(record.phase_error_deg)) {
+      const double radians = record.phase_error_deg * std::numbers::pi / 180.0;
+      sumCos += std::cos(radians);
+      sumSin += std::sin(radians);
+      sumAbs += std::fabs(record.phase_error_deg);
+      ++phases;
+    }
+  }
+  if (summary->measured_frames == 0) {
+    summary->before_db = summary->library_db = summary->ideal_db = kNaN;
+    summary->change_db = summary->ideal_change_db = kNaN;
+    summary->phase_error_deg = summary->abs_phase_error_deg = kNaN;
+    return;
+  }
+  const double count = summary->measured_frames;
+  summary->before_db = amplitudeToDb(before / count);
+  summary->library_db = amplitudeToDb(library / count);
+  summary->ideal_db = amplitudeToDb(ideal / count);
+  summary->change_db = summary->library_db - summary->before_db;
+  summary->ideal_change_db = summary->ideal_db - summary->before_db;
+  summary->phase_error_deg = phases == 0 ? kNaN : circularMeanDeg(sumCos, sumSin);
+  summary->abs_phase_error_deg = phases == 0 ? kNaN : sumAbs / phases;
+}
+
+void printDetectionLine(FILE* out, const Summary& summary) {
+  if (summary.detection == Detection::NoFlicker) {
+    std::fprintf(out,
+                 "Detection: no-flicker: no banding reaches the sensor (%.1f dB after the exposure "
+                 "window); only the harm done by the gains is judged\n",
+                 summary.sensor_banding_db);
+  } else if (!summary.first_detection) {
+    std::fprintf(out, "Detection: none: the library published no result\n");
   } else {
     std::fprintf(out,
-                 "Detection: %.0f Hz from a peak at %.2f Hz (%d detections, %d of the true "
-                 "frequency)\n",
-                 *summary.detected_hz, summary.peak_hz.value_or(0.0), summary.detections,
-                 summary.detections_agreeing);
-    std::fprintf(out, "  first window handed over with frame %u\n",
-                 result.detections.front().frame);
+                 "Detection: %s: %d of %d published results came from a peak within one bin of "
+                 "the true %.0f Hz banding with the right label\n",
+                 detectionName(summary.detection), summary.detections_locked, summary.detections,
+                 summary.true_banding_hz);
+  }
+}
+
+void printWindows(FILE* out, const RunResult& result, double trueBandingHz) {
+  for (const SeenDetection& seen : result.detections) {
+    const DetectionResult& r = seen.result;
+    std::fprintf(out,
+                 "  window handed over with frame %u: peak %.2f Hz (bin %d x %.4f Hz), label "
+                 "%.0f Hz, %s\n",
+                 seen.frame, peakHz(r), r.bin, r.df_hz, r.flicker_hz,
+                 !published(r)              ? "not published (phase not finite)"
+                 : locked(r, trueBandingHz) ? "locked on the banding"
+                                            : "not the banding");
   }
   if (result.plan) {
     std::fprintf(out, "  window: fft_N %d, dt_in_sec %.6f s, require_frames %d, df %.4f Hz\n",
                  result.plan->fft_n, result.plan->dt_s, result.plan->require_frames,
                  result.plan->df_hz);
   }
+}
+
+void printTableSource(FILE* out, const RunResult& result) {
   if (result.first_result_frame >= 0) {
     std::fprintf(out,
                  "  first table from a result: returned with the statistics of frame %d (after %d "
@@ -75,20 +144,27 @@ void printDetection(FILE* out, const RunResult& result, const Summary& summary) 
   }
 }
 
-void printBanding(FILE* out, const Summary& summary, double trueFlickerHz) {
+void printBanding(FILE* out, const Summary& summary) {
   if (summary.measured_frames == 0) {
     std::fprintf(out, "Banding: no frame received a table from a detection\n");
     return;
   }
   std::fprintf(out,
                "Banding at %.0f Hz (row-profile amplitude relative to the mean), mean over the "
-               "%d frames after the first result:\n",
-               trueFlickerHz, summary.measured_frames);
+               "%d frames after the first result;\nchange = with the gains - before, negative "
+               "means less banding:\n",
+               summary.true_banding_hz, summary.measured_frames);
   std::fprintf(out, "  before compensation   %8.2f dB\n", summary.before_db);
-  std::fprintf(out, "  library's 128 gains   %8.2f dB   (%+.2f dB)\n", summary.library_db,
-               summary.library_db - summary.before_db);
-  std::fprintf(out, "  ideal 128 gains       %8.2f dB   (%+.2f dB)\n", summary.ideal_db,
-               summary.ideal_db - summary.before_db);
+  std::fprintf(out, "  library's 128 gains   %8.2f dB   change_db %+.2f dB (%s)\n",
+               summary.library_db, summary.change_db, outcomeName(outcomeOf(summary)));
+  std::fprintf(out, "  ideal 128 gains       %8.2f dB   ideal_change_db %+.2f dB\n",
+               summary.ideal_db, summary.ideal_change_db);
+  if (std::isnan(summary.phase_error_deg)) {
+    std::fprintf(out,
+                 "  phase error of the library's table: none to measure (no banding reaches the "
+                 "sensor, or the table's gains are all equal)\n");
+    return;
+  }
   std::fprintf(out,
                "  phase error of the library's table against the true flicker: mean %.1f deg, "
                "mean magnitude %.1f deg\n",
@@ -97,66 +173,58 @@ void printBanding(FILE* out, const Summary& summary, double trueFlickerHz) {
 
 }  // namespace
 
-Summary summarize(const RunResult& result, double trueFlickerHz) {
+Summary summarize(const Scenario& scenario, const RunResult& result) {
   Summary summary;
-  countDetections(result, trueFlickerHz, &summary);
-  double before = 0.0, library = 0.0, ideal = 0.0, sumCos = 0.0, sumSin = 0.0, sumAbs = 0.0;
-  int phases = 0;
-  for (const FrameRecord& record : result.frames) {
-    if (result.first_result_frame < 0 ||
-        record.frame <= static_cast<uint32_t>(result.first_result_frame)) {
-      continue;
-    }
-    ++summary.measured_frames;
-    before += record.before;
-    library += record.library;
-    ideal += record.ideal;
-    if (!std::isnan(record.phase_error_deg)) {
-      const double radians = record.phase_error_deg * std::numbers::pi / 180.0;
-      sumCos += std::cos(radians);
-      sumSin += std::sin(radians);
-      sumAbs += std::fabs(record.phase_error_deg);
-      ++phases;
-    }
-  }
-  if (summary.measured_frames == 0) {
-    summary.before_db = summary.library_db = summary.ideal_db = kNaN;
-    summary.phase_error_deg = summary.abs_phase_error_deg = kNaN;
-    return summary;
-  }
-  const double count = summary.measured_frames;
-  summary.before_db = amplitudeToDb(before / count);
-  summary.library_db = amplitudeToDb(library / count);
-  summary.ideal_db = amplitudeToDb(ideal / count);
-  summary.phase_error_deg = phases == 0 ? kNaN : circularMeanDeg(sumCos, sumSin);
-  summary.abs_phase_error_deg = phases == 0 ? kNaN : sumAbs / phases;
+  summary.true_banding_hz = flickerHz(scenario.lamp);
+  summary.sensor_banding_db =
+      amplitudeToDb(sensorBandingAmplitude(scenario.lamp, scenario.exposure_us * 1e-6));
+  judgeDetection(scenario, result, &summary);
+  averageBanding(scenario, result, &summary);
   return summary;
 }
 
-void printSummary(FILE* out, const RunResult& result, const Summary& summary,
-                  double trueFlickerHz) {
-  printDetection(out, result, summary);
-  printBanding(out, summary, trueFlickerHz);
-  std::fprintf(out,
-               "result: detected_hz=%.0f first_result_frame=%d detections=%d measured_frames=%d "
-               "before_db=%.2f library_db=%.2f ideal_db=%.2f phase_error_deg=%.1f "
-               "abs_phase_error_deg=%.1f\n",
-               summary.detected_hz.value_or(0.0), result.first_result_frame, summary.detections,
-               summary.measured_frames, summary.before_db, summary.library_db, summary.ideal_db,
-               summary.phase_error_deg, summary.abs_phase_error_deg);
+Outcome outcomeOf(const Summary& summary) {
+  if (std::isnan(summary.change_db)) return Outcome::NoResult;
+  if (summary.change_db > kOutcomeThresholdDb) return Outcome::Harmed;
+  if (summary.change_db < -kOutcomeThresholdDb && summary.detection != Detection::NoFlicker) {
+    return Outcome::Helped;
+  }
+  return Outcome::Neutral;
 }
 
-bool writeFrameCsv(const std::string& path, const RunResult& result) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return false;
-  std::fprintf(file, "frame,timestamp_us,table,before_db,library_db,ideal_db,phase_error_deg\n");
-  for (const FrameRecord& record : result.frames) {
-    std::fprintf(file, "%u,%llu,%s,%.3f,%.3f,%.3f,%.2f\n", record.frame,
-                 static_cast<unsigned long long>(record.timestamp_us), tableName(record.table),
-                 amplitudeToDb(record.before), amplitudeToDb(record.library),
-                 amplitudeToDb(record.ideal), record.phase_error_deg);
+const char* outcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Helped:
+      return "helped";
+    case Outcome::Harmed:
+      return "harmed";
+    case Outcome::Neutral:
+      return "neutral";
+    case Outcome::NoResult:
+      return "no-result";
   }
-  return std::fclose(file) == 0;
+  return "?";
+}
+
+void printSummary(FILE* out, const RunResult& result, const Summary& summary) {
+  printDetectionLine(out, summary);
+  printWindows(out, result, summary.true_banding_hz);
+  printTableSource(out, result);
+  printBanding(out, summary);
+}
+
+std::string frameCsv(const RunResult& result) {
+  std::string csv =
+      "frame,timestamp_us,table,before_db,library_db,ideal_db,change_db,phase_error_deg\n";
+  for (const FrameRecord& record : result.frames) {
+    const double before = amplitudeToDb(record.before);
+    const double library = amplitudeToDb(record.library);
+    csv += formatted("%u,%llu,%s,%.3f,%.3f,%.3f,%.3f,%.2f\n", record.frame,
+                     static_cast<unsigned long long>(record.timestamp_us), tableName(record.table),
+                     before, library, amplitudeToDb(record.ideal), library - before,
+                     record.phase_error_deg);
+  }
+  return csv;
 }
 
 }  // namespace flicker

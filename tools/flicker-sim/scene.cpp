@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 
@@ -58,24 +62,27 @@ float boxAverage(const std::vector<uint8_t>& grey, int sourceWidth, int x0, int 
   return static_cast<float>(sum / (static_cast<double>(x1 - x0) * (y1 - y0) * 255.0));
 }
 
-bool readGreyPng(const std::string& path, std::vector<uint8_t>* grey, int* width, int* height,
-                 std::string* error) {
+// Largest scene file read: far beyond any picture a test scene needs.
+constexpr std::uint64_t kMostSceneBytes = 256u << 20;
+
+// The PNG decoded as 8-bit grey; throws BadInput for a file that cannot be read or decoded.
+std::vector<uint8_t> readGreyPng(const std::string& path, int* width, int* height) {
+  const std::string bytes = tools::readRegularFile(path, "--scene", kMostSceneBytes);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    *error = "cannot read PNG " + path + ": " + image.message;
-    return false;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    throw tools::BadInput("--scene " + path + ": not a PNG file we can read (" + image.message +
+                          ")");
   }
   image.format = PNG_FORMAT_GRAY;
-  grey->resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, grey->data(), 0, nullptr)) {
-    *error = "cannot decode PNG " + path + ": " + image.message;
+  std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) {
     png_image_free(&image);
-    return false;
+    throw tools::BadInput("--scene " + path + ": cannot decode the PNG (" + image.message + ")");
   }
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);
-  return true;
+  return grey;
 }
 
 }  // namespace
@@ -94,11 +101,10 @@ Scene builtinScene(int width, int height) {
   return scene;
 }
 
-Scene loadPngScene(const std::string& path, int width, int height, std::string* error) {
-  std::vector<uint8_t> grey;
+Scene loadPngScene(const std::string& path, int width, int height) {
   int sourceWidth = 0;
   int sourceHeight = 0;
-  if (!readGreyPng(path, &grey, &sourceWidth, &sourceHeight, error)) return Scene{};
+  const std::vector<uint8_t> grey = readGreyPng(path, &sourceWidth, &sourceHeight);
   Scene scene{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
   for (int y = 0; y < height; ++y) {
     int y0 = 0, y1 = 0;

@@ -24,9 +24,9 @@ inline constexpr float kMaxReflectance = 0.96f;
 // A textured test scene: gradients, a checkerboard, rings and a chirp of stripes.
 Scene builtinScene(int width, int height);
 
-// A PNG file as a grey scene, resampled (area average) to the sensor's size. On failure returns
-// an empty scene and describes the problem in *error.
-Scene loadPngScene(const std::string& path, int width, int height, std::string* error);
+// A PNG file as a grey scene, resampled (area average) to the sensor's size. Throws
+// tools::BadInput for a file that is not a regular, readable PNG file.
+Scene loadPngScene(const std::string& path, int width, int height);
 
 // Mean reflectance of each row: the row profile of the scene under steady light.
 std::vector<double> sceneRowMeans(const Scene& scene);

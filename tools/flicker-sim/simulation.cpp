@@ -2,9 +2,12 @@
 #include "simulation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "banding.h"
+#include "formatted.h"
+#include "light_model.h"
 #include "rolling_shutter.h"
 #include "worker_watch.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr double kWorkerTimeoutS = 5.0;
 constexpr double kSimulationStartS = 1.0;  // keeps every timestamp convention positive
+constexpr double kFlatTable = 1e-9;        // relative flicker component of a table of equal gains
 
 BandGains onesTable() {
   BandGains gains;
@@ -43,7 +47,7 @@ std::vector<double> scaled(const std::vector<double>& values, double factor) {
 class FrameLoop {
  public:
   FrameLoop(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-            StdoutCapture& capture, const RunHooks& hooks)
+            tools::StdoutCapture& capture, const RunHooks& hooks)
       : scenario_(scenario),
         scene_(scene),
         library_(library),
@@ -53,6 +57,7 @@ class FrameLoop {
         row_times_(rowMidExposureTimes(timing_)),
         steady_profile_(scaled(sceneRowMeans(scene), kExposureLevelDn)),
         flicker_hz_(flickerHz(scenario.lamp)),
+        flicker_reaches_sensor_(flickerReachesSensor(scenario.lamp, scenario.exposure_us * 1e-6)),
         rng_(scenario.seed) {
     result_.config =
         makeDeflickerConfig(timing_, scenario.frame_rate, scenario.lamp, scenario.library);
@@ -81,10 +86,12 @@ class FrameLoop {
 
  private:
   bool enoughMeasured() const {
-    if (scenario_.measured_frames == 0 || result_.first_result_frame < 0) return false;
+    if (result_.first_result_frame < 0) return false;
     const auto measured =
         result_.frames.size() - static_cast<size_t>(result_.first_result_frame) - 1;
-    return measured >= scenario_.measured_frames;
+    const bool imageTaken = !scenario_.keep_snapshot || !scenario_.image_frame ||
+                            result_.frames.size() > *scenario_.image_frame;
+    return measured >= scenario_.measured_frames && imageTaken;
   }
 
   void runFrame(uint32_t frame, DeflickerContext* context, const WorkerWatch& watch) {
@@ -116,7 +123,7 @@ class FrameLoop {
                                  ? phaseError(libraryGains, modulation)
                                  : std::numeric_limits<double>::quiet_NaN();
     result_.frames.push_back(record);
-    if (scenario_.image_frame == frame) {
+    if (scenario_.keep_snapshot && scenario_.image_frame.value_or(frame) == frame) {
       result_.snapshot = FrameSnapshot{frame, raw, libraryGains, idealGains, profile};
     }
   }
@@ -126,10 +133,14 @@ class FrameLoop {
   }
 
   // Phase of the library table's flicker component against that of the gains that would cancel
-  // the true row modulation exactly.
+  // the true row modulation exactly. Without banding at the sensor, or with a flat table, there
+  // is no phase to compare.
   double phaseError(const std::vector<double>& libraryGains,
                     const std::vector<double>& modulation) const {
     const ToneFit library = fitTone(libraryGains, row_times_, flicker_hz_);
+    if (!flicker_reaches_sensor_ || !(relativeAmplitude(library) > kFlatTable)) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
     const ToneFit truth = fitTone(reciprocal(modulation), row_times_, flicker_hz_);
     return phaseDifferenceDeg(library.phasor, truth.phasor);
   }
@@ -169,7 +180,7 @@ class FrameLoop {
   }
 
   void collectLibraryLines(uint32_t frame) {
-    for (const std::string& line : capture_.takeLines()) {
+    for (const std::string& line : capture_.newLines()) {
       if (hooks_.library_line) hooks_.library_line(line);
       if (auto plan = parseDetectionPlan(line)) result_.plan = plan;
       if (auto detection = parseDetectionResult(line)) {
@@ -181,12 +192,13 @@ class FrameLoop {
   const Scenario& scenario_;
   const Scene& scene_;
   DeflickerLibrary& library_;
-  StdoutCapture& capture_;
+  tools::StdoutCapture& capture_;
   const RunHooks& hooks_;
   const SensorTiming timing_;
   const std::vector<double> row_times_;
   const std::vector<double> steady_profile_;
   const double flicker_hz_;
+  const bool flicker_reaches_sensor_;
   Rng rng_;
   BandGains applied_ = onesTable();
   TableSource source_ = TableSource::Ones;
@@ -201,36 +213,41 @@ bool regionSumFits(const Scenario& scenario) {
 }
 
 std::string checkGeometry(const Scenario& scenario) {
-  if (scenario.width < 1 || scenario.height < 2) return "the sensor needs at least 1x2 pixels";
-  if (scenario.grid_rows < 1 || scenario.grid_columns < 1) return "the grid needs a region";
+  if (scenario.width < 1 || scenario.height < 2) return "--size: at least 1x2 pixels";
+  if (scenario.grid_rows < 1 || scenario.grid_columns < 1) return "--grid: at least 1x1 region";
   if (scenario.grid_rows > static_cast<uint32_t>(scenario.height) ||
       scenario.height % static_cast<int>(scenario.grid_rows) != 0) {
-    return "the sensor rows must divide evenly into the grid rows";
+    return "--grid: the grid rows must divide the sensor rows (--size) evenly";
   }
   if (scenario.grid_columns > static_cast<uint32_t>(scenario.width)) {
-    return "more grid regions per row than pixels";
+    return "--grid: more regions per row than pixels (--size)";
   }
-  if (!regionSumFits(scenario)) return "a region's sum would not fit 32 bits; use a finer grid";
+  if (!regionSumFits(scenario)) {
+    return "--grid: a region's sum would not fit 32 bits; use a finer grid";
+  }
   return "";
 }
 
 std::string checkTiming(const Scenario& scenario) {
-  if (!(scenario.frame_rate > 0.0)) return "the frame rate must be positive";
+  if (!(scenario.frame_rate > 0.0)) return "--fps: the frame rate must be above 0";
   const double framePeriodUs = 1e6 / scenario.frame_rate;
-  if (!(scenario.exposure_us > 0.0) || scenario.exposure_us > framePeriodUs) {
-    return "the exposure must be positive and at most one frame period";
+  if (!(scenario.exposure_us > 0.0) || scenario.exposure_us > framePeriodUs * 1.000001) {
+    return formatted(
+        "--exposure-us: the exposure (%.6g us) must be above 0 and at most one frame period "
+        "(%.6g us at --fps %.6g)",
+        scenario.exposure_us, framePeriodUs, scenario.frame_rate);
   }
   const SensorTiming timing = scenarioTiming(scenario);
   if (!(timing.line_time_s > 0.0) || readoutDuration(timing) > timing.frame_period_s * 1.000001) {
-    return "the readout must take a positive time of at most one frame period";
+    return "--line-time-us: the readout of all rows (--size) must take at most one frame period";
   }
   return "";
 }
 
 std::string checkLamp(const Scenario& scenario) {
-  if (!(scenario.lamp.supply_hz > 0.0)) return "the supply frequency must be positive";
+  if (!(scenario.lamp.supply_hz > 0.0)) return "--mains: the supply frequency must be above 0";
   if (!(scenario.lamp.depth >= 0.0 && scenario.lamp.depth <= 1.0)) {
-    return "the modulation depth must lie within 0 to 1";
+    return "--depth: the modulation depth must lie within 0 to 1";
   }
   return "";
 }
@@ -254,17 +271,32 @@ std::string checkScenario(const Scenario& scenario) {
        {checkGeometry(scenario), checkTiming(scenario), checkLamp(scenario)}) {
     if (!problem.empty()) return problem;
   }
-  if (scenario.frames < 1) return "at least one frame is needed";
+  if (scenario.frames < 1) return "--frames: at least one frame";
   return "";
 }
 
-Scene scenarioScene(const Scenario& scenario, std::string* error) {
+std::string conditionLabel(const Scenario& scenario) {
+  const SensorTiming timing = scenarioTiming(scenario);
+  return formatted("%.6g Hz mains, %.6g fps, exposure %.0f us, readout %.2f",
+                   scenario.lamp.supply_hz, scenario.frame_rate, scenario.exposure_us,
+                   readoutDuration(timing) / timing.frame_period_s);
+}
+
+Scene scenarioScene(const Scenario& scenario) {
   if (scenario.scene_png.empty()) return builtinScene(scenario.width, scenario.height);
-  return loadPngScene(scenario.scene_png, scenario.width, scenario.height, error);
+  return loadPngScene(scenario.scene_png, scenario.width, scenario.height);
+}
+
+RunHooks libraryEchoHooks(FILE* out) {
+  RunHooks hooks;
+  hooks.library_line = [out](const std::string& line) {
+    if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
+  };
+  return hooks;
 }
 
 RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-                      StdoutCapture& capture, const RunHooks& hooks) {
+                      tools::StdoutCapture& capture, const RunHooks& hooks) {
   return FrameLoop(scenario, scene, library, capture, hooks).run();
 }
 

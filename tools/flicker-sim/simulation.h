@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "scene.h"
 #include "sensor_frame.h"
 #include "timestamp_convention.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
@@ -38,17 +40,22 @@ struct Scenario {
   TimestampConvention convention = kDefaultTimestampConvention;
   LibrarySettings library;
   std::string scene_png;                // empty: the built-in scene
-  uint32_t frames = 60;                 // frames to run (the cap, when measured_frames is set)
-  uint32_t measured_frames = 0;         // nonzero: stop once this many frames had a library table
-  std::optional<uint32_t> image_frame;  // frame kept for the images
+  uint32_t frames = 400;                // most frames to run
+  uint32_t measured_frames = 30;        // frames measured after the first result; then the run ends
+  bool keep_snapshot = true;            // keep a frame for the images
+  std::optional<uint32_t> image_frame;  // that frame (the run goes on to it); default: the last
   bool wait_for_worker = true;
 };
 
 // The sensor timing of a scenario (line time from the readout share unless given).
 SensorTiming scenarioTiming(const Scenario& scenario);
 
-// Empty when the scenario is physically and technically possible, else the reason.
+// Empty when the scenario is physically and technically possible, else the reason, naming the
+// option to change.
 std::string checkScenario(const Scenario& scenario);
+
+// "50 Hz mains, 30 fps, exposure 4000 us, readout 0.60": the condition a run simulates.
+std::string conditionLabel(const Scenario& scenario);
 
 enum class TableSource { Ones, Library, Refused };
 
@@ -96,10 +103,14 @@ struct RunHooks {
   std::function<void(uint32_t frame)> frame_done;
 };
 
-RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
-                      StdoutCapture& capture, const RunHooks& hooks);
+// Hooks that echo every line the library prints to `out`, marked as the library's.
+RunHooks libraryEchoHooks(FILE* out);
 
-// Loads the scenario's scene (or builds the built-in one); empty scene and *error on failure.
-Scene scenarioScene(const Scenario& scenario, std::string* error);
+RunResult runScenario(const Scenario& scenario, const Scene& scene, DeflickerLibrary& library,
+                      tools::StdoutCapture& capture, const RunHooks& hooks);
+
+// Loads the scenario's scene (or builds the built-in one); throws tools::BadInput for a scene
+// file that cannot be read.
+Scene scenarioScene(const Scenario& scenario);
 
 }  // namespace flicker

@@ -1,14 +1,19 @@
 // The single run of flicker-sim.
 #include "single_run.h"
 
-#include <filesystem>
-
-#include "png_output.h"
+#include "banding.h"
+#include "output_directory.h"
 #include "report.h"
+#include "run_json.h"
+#include "run_pictures.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 void printSetup(FILE* out, const Scenario& s, const std::string& libraryPath) {
   const SensorTiming timing = scenarioTiming(s);
@@ -29,85 +34,97 @@ void printSetup(FILE* out, const Scenario& s, const std::string& libraryPath) {
 }
 
 void printConfig(FILE* out, const Scenario& s) {
+  const DeflickerConfig config =
+      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.lamp, s.library);
   RegionStats grid;
   grid.rows = s.grid_rows;
   grid.columns = s.grid_columns;
   grid.region_height = static_cast<uint32_t>(s.height) / s.grid_rows;
-  const DeflickerConfig config =
-      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.lamp, s.library);
   printLibraryConfig(out, config, grid, static_cast<uint32_t>(std::lround(s.exposure_us)),
-                     s.convention);
+                     s.convention, lightModelNote(s.lamp, s.exposure_us * 1e-6, s.library));
 }
 
-bool writeOutputs(FILE* out, const Options& options, const RunResult& result) {
-  std::error_code code;
-  std::filesystem::create_directories(options.out_dir, code);
-  const std::string csv = options.out_dir + "/frames.csv";
-  if (!writeFrameCsv(csv, result)) {
-    std::fprintf(stderr, "flicker-sim: cannot write %s\n", csv.c_str());
-    return false;
-  }
-  std::fprintf(out, "Wrote %s\n", csv.c_str());
-  if (!options.images || !result.snapshot) return true;
+PictureCaption pictureCaption(const Scenario& scenario, const RunResult& result) {
+  const uint32_t frame = result.snapshot->frame;
+  const FrameRecord& record = result.frames[frame];
+  return PictureCaption{conditionLabel(scenario), frame, amplitudeToDb(record.before),
+                        amplitudeToDb(record.library), amplitudeToDb(record.ideal)};
+}
+
+// Writes the pictures of the kept frame.
+void writePictures(const Options& options, const RunResult& result,
+                   std::vector<std::string>* written) {
+  const PictureCaption caption = pictureCaption(options.scenario, result);
   const std::string comparison = options.out_dir + "/comparison.png";
+  tools::writeFile(comparison, "picture", comparisonPng(*result.snapshot, caption));
+  written->push_back(comparison);
   const std::string profile = options.out_dir + "/profile.png";
-  std::string error;
-  if (!writeComparisonPng(comparison, *result.snapshot, &error) ||
-      !writeProfilePng(profile, *result.snapshot, &error)) {
-    std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return false;
-  }
-  std::fprintf(out,
-               "Wrote %s (frame %u: sensor | library's gains | ideal gains)\n"
-               "Wrote %s (row brightness / steady-light scene: red before, green library, "
-               "blue ideal, grey 1.0)\n",
-               comparison.c_str(), result.snapshot->frame, profile.c_str());
-  return true;
+  tools::writeFile(profile, "picture", profilePng(*result.snapshot, caption));
+  written->push_back(profile);
 }
 
-RunHooks singleRunHooks(FILE* out, const Options& options) {
-  RunHooks hooks;
-  if (options.echo_library) {
-    hooks.library_line = [out](const std::string& line) {
-      if (!line.empty()) std::fprintf(out, "  [libdeflicker] %s\n", line.c_str());
-    };
+// Writes the per-frame CSV and the pictures; returns their paths. Throws tools::Failure.
+std::vector<std::string> writeOutputs(const Options& options, const RunResult& result) {
+  createOutputDirectory(options.out_dir);
+  std::vector<std::string> written;
+  const std::string csv = options.out_dir + "/frames.csv";
+  tools::writeFile(csv, "per-frame CSV", frameCsv(result));
+  written.push_back(csv);
+  if (options.images && result.snapshot) writePictures(options, result, &written);
+  return written;
+}
+
+void printWritten(FILE* out, const RunResult& result, const std::vector<std::string>& written) {
+  for (const std::string& path : written) {
+    if (path.ends_with("comparison.png")) {
+      std::fprintf(out, "Wrote %s (frame %u: sensor | library's gains | ideal gains)\n",
+                   path.c_str(), result.snapshot->frame);
+    } else if (path.ends_with("profile.png")) {
+      std::fprintf(out, "Wrote %s (row brightness of frame %u / steady-light scene)\n",
+                   path.c_str(), result.snapshot->frame);
+    } else {
+      std::fprintf(out, "Wrote %s\n", path.c_str());
+    }
   }
-  const uint32_t frames = options.scenario.frames;
-  if (frames >= 200) {
-    hooks.frame_done = [frames](uint32_t frame) {
-      if ((frame + 1) % 100 == 0) std::fprintf(stderr, "frame %u of %u\n", frame + 1, frames);
-    };
+}
+
+Json detectionsJson(const RunResult& result, double trueBandingHz) {
+  Json list = Json::array();
+  for (const SeenDetection& seen : result.detections) {
+    list.push_back(Json{{"handed_over_with_frame", seen.frame},
+                        {"peak_hz", peakHz(seen.result)},
+                        {"label_hz", seen.result.flicker_hz},
+                        {"bin_spacing_hz", seen.result.df_hz},
+                        {"published", published(seen.result)},
+                        {"locked", locked(seen.result, trueBandingHz)}});
   }
-  return hooks;
+  return list;
 }
 
 }  // namespace
 
-int runSingle(const Options& options, DeflickerLibrary& library, StdoutCapture& capture) {
-  FILE* out = capture.report();
+int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+  FILE* out = capture.original();
   const Scenario& scenario = options.scenario;
-  const std::string problem = checkScenario(scenario);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "flicker-sim: %s\n", problem.c_str());
-    return 1;
+  const Scene scene = scenarioScene(scenario);
+  if (!options.json) {
+    printSetup(out, scenario, library.path());
+    printConfig(out, scenario);
   }
-  std::string error;
-  const Scene scene = scenarioScene(scenario, &error);
-  if (scene.width == 0) {
-    std::fprintf(stderr, "flicker-sim: %s\n", error.c_str());
-    return 1;
+  const RunResult result = runScenario(scenario, scene, library, capture,
+                                       options.echo_library ? libraryEchoHooks(out) : RunHooks{});
+  if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
+  const Summary summary = summarize(scenario, result);
+  if (options.json) {
+    Json json = runJson(scenario, result, summary);
+    json["windows"] = detectionsJson(result, summary.true_banding_hz);
+    json["files"] = writeOutputs(options, result);
+    std::fprintf(out, "%s\n", json.dump(2).c_str());
+    return tools::kExitSuccess;
   }
-  printSetup(out, scenario, library.path());
-  printConfig(out, scenario);
-  const RunResult result =
-      runScenario(scenario, scene, library, capture, singleRunHooks(out, options));
-  if (result.init_failed) {
-    std::fprintf(stderr, "flicker-sim: deflicker_init failed\n");
-    return 3;
-  }
-  const double trueFlicker = flickerHz(scenario.lamp);
-  printSummary(out, result, summarize(result, trueFlicker), trueFlicker);
-  return writeOutputs(out, options, result) ? 0 : 1;
+  printSummary(out, result, summary);
+  printWritten(out, result, writeOutputs(options, result));
+  return tools::kExitSuccess;
 }
 
 }  // namespace flicker

@@ -1,15 +1,16 @@
 // One scenario from the command line: prints the setup and the configuration handed to the
-// library, runs the frames, prints the figures and writes the images and the per-frame CSV.
+// library, runs the frames, prints the figures (or one JSON object) and writes the pictures and
+// the per-frame CSV.
 #pragma once
 
 #include "deflicker_library.h"
-#include "library_output.h"
 #include "options.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 
-// Returns the process exit status: 0, 1 for a scenario that cannot run or unwritable output,
-// 3 when deflicker_init fails.
-int runSingle(const Options& options, DeflickerLibrary& library, StdoutCapture& capture);
+// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
+// tools::Failure when deflicker_init fails or an output file cannot be written.
+int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
 
 }  // namespace flicker

@@ -1,105 +1,167 @@
-// flicker-sim end to end against the built libdeflicker: the default scene (a 50 Hz lamp, 30
+// flicker-sim end to end against the built libdeflicker. The default scene (a 50 Hz lamp, 30
 // frames per second) must be detected as 100 Hz flicker, and the ideal 128-band gains must cut
-// the measured banding by at least 15 dB, a check of the measurement itself. The library's own
-// before/after figures are printed, not asserted.
+// the measured banding by at least 15 dB, a check of the measurement itself; the library's own
+// change of banding is reported, not asserted. Beyond that: without flicker no run is locked, a
+// condition's change_db is the same in a single run and in the matrix, the JSON carries its
+// fields, and bad input is refused by name with exit status 2.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tool_common/child_process.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using Json = nlohmann::json;
 
-ToolRun runTool(const std::string& arguments) {
-  const std::string command = std::string(FLICKER_SIM_PROGRAM) + " " + arguments + " 2>&1";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+std::filesystem::path scratch(const char* name) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(path);
+  return path;
+}
+
+// A run must end long before this; one that hangs (on a FIFO, say) fails instead of hanging.
+constexpr std::chrono::seconds kDeadline{300};
+
+// Runs the tool with the arguments, split at blanks (no test path has one).
+tools::ChildRun runTool(const std::string& arguments) {
+  std::vector<std::string> args;
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;) args.push_back(word);
+  const tools::ChildRun run = tools::runChild(FLICKER_SIM_PROGRAM, args, kDeadline);
+  EXPECT_FALSE(run.timedOut) << arguments;
   return run;
 }
 
-// The "result: key=value ..." line of a single run.
-std::map<std::string, double> resultFields(const std::string& output) {
-  std::map<std::string, double> fields;
-  const size_t start = output.find("\nresult: ");
-  if (start == std::string::npos) return fields;
-  std::istringstream line(output.substr(start + 9, output.find('\n', start + 1) - start - 9));
-  std::string pair;
-  while (line >> pair) {
-    const size_t equals = pair.find('=');
-    if (equals != std::string::npos)
-      fields[pair.substr(0, equals)] = std::stod(pair.substr(equals + 1));
-  }
-  return fields;
+Json runJson(const std::string& arguments) {
+  const tools::ChildRun run = runTool(arguments + " --json");
+  EXPECT_EQ(run.exitStatus, 0) << arguments << "\n" << run.err;
+  return Json::parse(run.out, nullptr, false);
 }
 
-std::filesystem::path freshDirectory(const char* name) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(dir);
-  return dir;
-}
+const char* const kRunFields[] = {
+    "mains_hz",       "fps",         "exposure_us",     "readout_share",
+    "band_amplitude", "gain_offset", "true_banding_hz", "peak_hz",
+    "label_hz",       "detection",   "before_db",       "library_db",
+    "ideal_db",       "change_db",   "ideal_change_db", "phase_error_deg"};
 
 TEST(FlickerSimEndToEnd, DefaultSceneIsDetectedAndIdealGainsCutTheBanding) {
-  const std::filesystem::path out = freshDirectory("flicker-sim-e2e");
-  const ToolRun run = runTool("--out " + out.string());
-  std::printf("%s", run.output.c_str());
-  ASSERT_EQ(run.status, 0);
-  const std::map<std::string, double> result = resultFields(run.output);
-  ASSERT_TRUE(result.count("detected_hz") && result.count("before_db") && result.count("ideal_db"));
-  EXPECT_EQ(result.at("detected_hz"), 100.0);
-  EXPECT_GE(result.at("before_db") - result.at("ideal_db"), 15.0);
+  const std::filesystem::path out = scratch("flicker-sim-e2e");
+  const Json run = runJson("--out " + out.string());
+  ASSERT_TRUE(run.is_object());
+  for (const char* field : kRunFields) EXPECT_TRUE(run.contains(field)) << field;
+  EXPECT_EQ(run["label_hz"], 100.0);
+  EXPECT_EQ(run["detection"], "locked");
+  EXPECT_LE(run["ideal_change_db"].get<double>(), -15.0);
+  EXPECT_DOUBLE_EQ(run["change_db"].get<double>(),
+                   run["library_db"].get<double>() - run["before_db"].get<double>());
+  std::printf("default scene: %s\n", run.dump().c_str());
   for (const char* file : {"comparison.png", "profile.png", "frames.csv"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out / file)) << file;
   }
 }
 
-TEST(FlickerSimEndToEnd, MatrixPrintsOneRowPerCase) {
-  const std::filesystem::path csv = freshDirectory("flicker-sim-matrix.csv");
-  const ToolRun run = runTool(
+TEST(FlickerSimEndToEnd, WithoutFlickerNoRunIsLocked) {
+  const Json single = runJson("--depth 0 --no-images --out " + scratch("flicker-sim-d0").string());
+  EXPECT_EQ(single["detection"], "no-flicker");
+  const Json matrix = runJson(
+      "--matrix --depth 0 --matrix-fps 30 --matrix-exposures-us 1000,6000 --matrix-readout 0.6 "
+      "--measured-frames 5 --no-images");
+  ASSERT_TRUE(matrix.contains("conditions") && matrix.contains("summary"));
+  for (const Json& condition : matrix["conditions"]) {
+    EXPECT_EQ(condition["detection"], "no-flicker") << condition.dump();
+  }
+  EXPECT_EQ(matrix["summary"]["locked"], 0);
+  EXPECT_EQ(matrix["summary"]["helped"], 0);
+}
+
+TEST(FlickerSimEndToEnd, ChangeIsTheSameInASingleRunAndInTheMatrix) {
+  const Json single =
+      runJson("--mains 50 --fps 30 --exposure-us 6000 --readout-share 0.6 --no-images --out " +
+              scratch("flicker-sim-one").string());
+  const Json matrix = runJson(
+      "--matrix --matrix-mains 50 --matrix-fps 30 --matrix-exposures-us 6000 "
+      "--matrix-readout 0.6 --no-images");
+  ASSERT_EQ(matrix["conditions"].size(), 1u);
+  const Json& condition = matrix["conditions"][0];
+  EXPECT_DOUBLE_EQ(single["change_db"].get<double>(), condition["change_db"].get<double>());
+  EXPECT_DOUBLE_EQ(single["band_amplitude"].get<double>(),
+                   condition["band_amplitude"].get<double>());
+  EXPECT_EQ(single["detection"], condition["detection"]);
+  for (const char* field : kRunFields) EXPECT_TRUE(condition.contains(field)) << field;
+  for (const char* field :
+       {"conditions", "locked", "helped", "harmed", "neutral", "median_change_db"}) {
+    EXPECT_TRUE(matrix["summary"].contains(field)) << field;
+  }
+}
+
+TEST(FlickerSimEndToEnd, MatrixWritesItsTableCsvAndHeatMap) {
+  const std::filesystem::path out = scratch("flicker-sim-matrix");
+  const std::filesystem::path csv = out / "table.csv";
+  std::filesystem::create_directories(out);
+  const tools::ChildRun run = runTool(
       "--matrix --matrix-mains 50,60 --matrix-fps 30 --matrix-exposures-us 1000 "
-      "--matrix-readout 0.5 --measured-frames 5 --matrix-csv " +
-      csv.string());
-  std::printf("%s", run.output.c_str());
-  ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("mains_hz"), std::string::npos);
+      "--matrix-readout 0.5 --measured-frames 5 --out " +
+      out.string() + " --matrix-csv " + csv.string());
+  std::printf("%s", run.out.c_str());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("change_db"), std::string::npos);
+  EXPECT_NE(run.out.find("# summary: 2 conditions"), std::string::npos);
   std::ifstream file(csv);
   std::string line;
   int lines = 0;
   while (std::getline(file, line)) ++lines;
-  EXPECT_EQ(lines, 3);  // header and two cases
+  EXPECT_EQ(lines, 3);  // header and two conditions
+  EXPECT_TRUE(std::filesystem::is_regular_file(out / "matrix.png"));
 }
 
-TEST(FlickerSimEndToEnd, BadInputFailsWithAMessage) {
-  struct Case {
-    const char* arguments;
-    int status;
-    const char* message;
+struct RefusedCase {
+  std::string arguments;
+  int status;
+  std::string message;
+};
+
+TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
+  const std::filesystem::path fifo = scratch("flicker-sim-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const RefusedCase cases[] = {
+      {"--library /nonexistent/libdeflicker.so", 1, "cannot load /nonexistent/libdeflicker.so"},
+      {"--frobnicate", 2, "unknown option \"--frobnicate\""},
+      {"--grid 50x16", 2, "--grid"},
+      {"--scene /nonexistent.png", 2, "--scene"},
+      {"--scene " + fifo.string(), 2, "--scene"},
+      {"--mains-phase nan", 2, "--mains-phase"},
+      {"--noise nan", 2, "--noise"},
+      {"--image-frame 1000 --frames 60", 2, "--image-frame"},
+      {"--line-time-us 0", 2, "--line-time-us"},
+      {"--matrix --measured-frames 0", 2, "--measured-frames"},
+      {"--matrix --fps 30", 2, "--fps"},
+      {"--matrix --matrix-csv " + fifo.string(), 2, "--matrix-csv"},
+      {"--out " + fifo.string(), 2, "--out"},
+      {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
   };
-  const Case cases[] = {
-      {"--library /nonexistent/libdeflicker.so", 2, "cannot load /nonexistent/libdeflicker.so"},
-      {"--frobnicate", 1, "unknown option --frobnicate"},
-      {"--grid 50x16", 1, "divide evenly"},
-      {"--scene /nonexistent.png", 1, "cannot read PNG"},
-  };
-  for (const Case& c : cases) {
-    const ToolRun run = runTool(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  for (const RefusedCase& c : cases) {
+    const tools::ChildRun run = runTool(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
   }
+}
+
+TEST(FlickerSimEndToEnd, HelpAndVersionAnswer) {
+  const tools::ChildRun help = runTool("--help");
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
+  const tools::ChildRun version = runTool("--version");
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("flicker-sim ", 0), 0u) << version.out;
 }
 
 }  // namespace

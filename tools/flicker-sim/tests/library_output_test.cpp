@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "tool_common/stdout_capture.h"
+
 namespace flicker {
 namespace {
 
@@ -58,15 +60,15 @@ TEST(FlickerSimLibraryOutput, OtherLinesAreNotDetections) {
   }
 }
 
+// The capture the simulated pipeline reads the library's lines through, used as it uses it.
 TEST(FlickerSimLibraryOutput, CapturesStandardOutputLineByLine) {
   std::vector<std::string> first, second;
   {
-    StdoutCapture capture;
-    ASSERT_TRUE(capture.active());
+    tools::StdoutCapture capture;
     std::printf("trying to allocate size %d\npartial ", 42);
-    first = capture.takeLines();
+    first = capture.newLines();
     std::printf("line\n");
-    second = capture.takeLines();
+    second = capture.newLines();
   }
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0], "trying to allocate size 42");

@@ -1,26 +1,37 @@
-// The command line: values reach the scenario, malformed values are refused, and each mode gets
-// its own frame defaults.
+// The command line: values reach the scenario, values that break their rule are refused by
+// name, options that do not fit the mode or each other are refused, and each mode gets its own
+// defaults.
 #include "options.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "tool_common/exit_status.h"
 
 namespace flicker {
 namespace {
 
-bool parse(std::vector<const char*> args, Options* options, std::string* error) {
-  args.insert(args.begin(), "flicker-sim");
-  return parseOptions(static_cast<int>(args.size()), args.data(), options, error);
+Options parse(const std::vector<std::string>& args) {
+  return parseOptions(args);
+}
+
+// The message of the refusal, or empty when the arguments were accepted.
+std::string refusal(const std::vector<std::string>& args) {
+  try {
+    parseOptions(args);
+  } catch (const tools::UsageError& error) {
+    return error.what();
+  }
+  return "";
 }
 
 TEST(FlickerSimOptions, ValuesReachTheScenario) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(parse({"--mains", "60", "--size", "320x240", "--grid", "60x8", "--fps", "25",
-                     "--timestamp", "exposure-start", "--gain-offset", "0.75", "--frames", "9"},
-                    &options, &error))
-      << error;
+  const Options options =
+      parse({"--mains", "60", "--size", "320x240", "--grid", "60x8", "--fps", "25", "--timestamp",
+             "exposure-start", "--gain-offset", "0.75", "--frames", "9", "--amplitude-model",
+             "lamp", "--image-frame", "4"});
   const Scenario& s = options.scenario;
   EXPECT_EQ(s.lamp.supply_hz, 60.0);
   EXPECT_EQ(s.width, 320);
@@ -31,32 +42,88 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
   EXPECT_EQ(s.convention, TimestampConvention::ExposureStart);
   EXPECT_EQ(s.library.gain_offset, 0.75f);
   EXPECT_FALSE(s.library.band_amplitude.has_value());
-  EXPECT_EQ(s.image_frame, 8u);
+  EXPECT_EQ(s.library.amplitude_model, AmplitudeModel::Lamp);
+  EXPECT_EQ(s.frames, 9u);
+  EXPECT_EQ(s.image_frame, 4u);
 }
 
-TEST(FlickerSimOptions, MatrixModeMeasuresAFixedNumberOfFramesAfterTheResult) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(
-      parse({"--matrix", "--matrix-fps", "24,30", "--measured-frames", "12"}, &options, &error))
-      << error;
+TEST(FlickerSimOptions, SingleRunMeasuresLikeTheMatrixAndPicturesTheLastFrame) {
+  const Options single = parse({});
+  const Options matrix = parse({"--matrix"});
+  EXPECT_EQ(single.scenario.measured_frames, matrix.scenario.measured_frames);
+  EXPECT_EQ(single.scenario.frames, matrix.scenario.frames);
+  EXPECT_EQ(single.scenario.library.amplitude_model, AmplitudeModel::Exposure);
+  EXPECT_FALSE(single.scenario.image_frame.has_value());
+  EXPECT_TRUE(single.scenario.keep_snapshot);
+}
+
+TEST(FlickerSimOptions, MatrixModeTakesItsAxesAndMeasuredFrames) {
+  const Options options = parse({"--matrix", "--matrix-fps", "24,30", "--measured-frames", "12",
+                                 "--matrix-exposures-us", "1000,period,2period"});
   EXPECT_EQ(options.axes.frame_rates, (std::vector<double>{24.0, 30.0}));
   EXPECT_EQ(options.scenario.measured_frames, 12u);
   EXPECT_EQ(options.scenario.frames, 400u);
-  EXPECT_FALSE(options.scenario.image_frame.has_value());
+  ASSERT_EQ(options.axes.exposures.size(), 3u);
+  EXPECT_EQ(options.axes.exposures[0].exposureUs(50.0), 1000.0);
+  EXPECT_DOUBLE_EQ(options.axes.exposures[1].exposureUs(50.0), 10000.0);
+  EXPECT_DOUBLE_EQ(options.axes.exposures[2].exposureUs(60.0), 2e6 / 120.0);
+  EXPECT_FALSE(options.echo_library);
 }
 
-TEST(FlickerSimOptions, MalformedArgumentsAreRefused) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--fps"},         {"--fps", "30x"},        {"--size", "384"},
-      {"--grid", "8x"},  {"--timestamp", "noon"}, {"--matrix-fps", "30,,60"},
-      {"--noise", "-1"}, {"--unknown"},           {"--frames", "-3"},
+TEST(FlickerSimOptions, DefaultMatrixHasAMiddleReadoutAndAWholeFlickerPeriod) {
+  const MatrixAxes axes;
+  EXPECT_NE(std::find(axes.readout_shares.begin(), axes.readout_shares.end(), 0.6),
+            axes.readout_shares.end());
+  bool period = false;
+  for (const ExposureEntry& entry : axes.exposures) period = period || entry.flicker_periods > 0;
+  EXPECT_TRUE(period);
+}
+
+struct RefusedCase {
+  std::vector<std::string> args;
+  const char* named;  // the option the message must name
+};
+
+TEST(FlickerSimOptions, RefusalsNameTheOption) {
+  const RefusedCase cases[] = {
+      {{"--fps"}, "--fps"},
+      {{"--fps", "30x"}, "--fps"},
+      {{"--fps", "inf"}, "--fps"},
+      {{"--size", "384"}, "--size"},
+      {{"--grid", "8x"}, "--grid"},
+      {{"--grid", "513x1", "--size", "384x513"}, "--grid"},
+      {{"--timestamp", "noon"}, "--timestamp"},
+      {{"--matrix", "--matrix-fps", "30,,60"}, "--matrix-fps"},
+      {{"--matrix", "--matrix-fps", "30,"}, "--matrix-fps"},
+      {{"--matrix", "--matrix-exposures-us", "0period"}, "--matrix-exposures-us"},
+      {{"--noise", "-1"}, "--noise"},
+      {{"--noise", "nan"}, "--noise"},
+      {{"--mains-phase", "nan"}, "--mains-phase"},
+      {{"--depth", "1.5"}, "--depth"},
+      {{"--line-time-us", "0"}, "--line-time-us"},
+      {{"--line-time-us", "-5"}, "--line-time-us"},
+      {{"--measured-frames", "0"}, "--measured-frames"},
+      {{"--matrix", "--measured-frames", "0"}, "--measured-frames"},
+      {{"--frames", "-3"}, "--frames"},
+      {{"--image-frame", "1000", "--frames", "60"}, "--image-frame"},
+      {{"--result-param-count", "5"}, "--result-param-count"},
+      {{"--amplitude-model", "sun"}, "--amplitude-model"},
+      {{"--band-amplitude", "nan"}, "--band-amplitude"},
+      {{"--freq-resolution", "0"}, "--freq-resolution"},
+      {{"--exposure-us", "40000"}, "--exposure-us"},
+      {{"--grid", "50x16"}, "--grid"},
+      {{"--matrix", "--fps", "30"}, "--fps"},
+      {{"--matrix", "--image-frame", "3"}, "--image-frame"},
+      {{"--matrix-fps", "30"}, "--matrix-fps"},
+      {{"--unknown"}, "--unknown"},
+      {{"--depth", "0.5", "--depth", "0.4"}, "--depth"},
+      {{"--json=1"}, "--json"},
+      {{"stray"}, "stray"},
   };
-  for (const auto& args : bad) {
-    Options options;
-    std::string error;
-    EXPECT_FALSE(parse(args, &options, &error)) << args[0];
-    EXPECT_FALSE(error.empty());
+  for (const RefusedCase& c : cases) {
+    const std::string message = refusal(c.args);
+    EXPECT_FALSE(message.empty()) << c.args[0];
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
   }
 }
 

@@ -1,0 +1,101 @@
+// Tally of the matrix's conditions.
+#include "matrix_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "formatted.h"
+
+namespace flicker {
+
+namespace {
+
+template <typename Key>
+struct Counter {
+  Key key;
+  int MatrixSummary::*count;
+};
+
+constexpr Counter<Detection> kDetectionCounters[] = {
+    {Detection::Locked, &MatrixSummary::locked},
+    {Detection::Wrong, &MatrixSummary::wrong},
+    {Detection::None, &MatrixSummary::none},
+    {Detection::NoFlicker, &MatrixSummary::no_flicker},
+};
+
+constexpr Counter<Outcome> kOutcomeCounters[] = {
+    {Outcome::Helped, &MatrixSummary::helped},
+    {Outcome::Harmed, &MatrixSummary::harmed},
+    {Outcome::Neutral, &MatrixSummary::neutral},
+    {Outcome::NoResult, &MatrixSummary::no_result},
+};
+
+template <typename Key, size_t N>
+void countIn(const Counter<Key> (&counters)[N], Key key, MatrixSummary* tally) {
+  for (const Counter<Key>& counter : counters) {
+    if (counter.key == key) ++(tally->*counter.count);
+  }
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+}  // namespace
+
+std::string signedDecibels(double value) {
+  return std::isnan(value) ? std::string("none") : formatted("%+.2f dB", value);
+}
+
+MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
+  MatrixSummary tally;
+  std::vector<double> changes, changesWithFlicker;
+  for (const Summary& summary : summaries) {
+    ++tally.conditions;
+    countIn(kDetectionCounters, summary.detection, &tally);
+    countIn(kOutcomeCounters, outcomeOf(summary), &tally);
+    if (!std::isfinite(summary.change_db)) continue;
+    changes.push_back(summary.change_db);
+    if (summary.detection != Detection::NoFlicker) changesWithFlicker.push_back(summary.change_db);
+  }
+  tally.median_change_db = median(changes);
+  tally.median_change_db_with_flicker = median(changesWithFlicker);
+  return tally;
+}
+
+void printMatrixSummary(FILE* out, const MatrixSummary& s) {
+  std::fprintf(out, "# summary: %d conditions\n", s.conditions);
+  std::fprintf(out, "#   detection: %d locked, %d wrong, %d none, %d no-flicker\n", s.locked,
+               s.wrong, s.none, s.no_flicker);
+  std::fprintf(out,
+               "#   change_db: %d helped (below -%.0f dB), %d harmed (above +%.0f dB), %d neutral, "
+               "%d without a result; median %s (%s where banding reaches the sensor)\n",
+               s.helped, kOutcomeThresholdDb, s.harmed, kOutcomeThresholdDb, s.neutral, s.no_result,
+               signedDecibels(s.median_change_db).c_str(),
+               signedDecibels(s.median_change_db_with_flicker).c_str());
+}
+
+nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& s) {
+  nlohmann::ordered_json json;
+  json["conditions"] = s.conditions;
+  json["locked"] = s.locked;
+  json["wrong"] = s.wrong;
+  json["none"] = s.none;
+  json["no_flicker"] = s.no_flicker;
+  json["helped"] = s.helped;
+  json["harmed"] = s.harmed;
+  json["neutral"] = s.neutral;
+  json["no_result"] = s.no_result;
+  const auto number = [](double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+  };
+  json["median_change_db"] = number(s.median_change_db);
+  json["median_change_db_with_flicker"] = number(s.median_change_db_with_flicker);
+  return json;
+}
+
+}  // namespace flicker

@@ -1,0 +1,50 @@
+// One picture drawn with PLplot: its cairo memory device renders the page into an RGBA buffer,
+// which is encoded as PNG in memory, so that the file itself is written and checked by the
+// caller. PLplot keeps one global plotting state, so one page is open at a time. A plotting
+// library that cannot draw is a failure of the system: tools::Failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flicker {
+
+// Entries of the page's first colour map (plcol0).
+enum PlotColour : int {
+  kPaper = 0,
+  kInk = 1,
+  kBeforeColour = 2,
+  kLibraryColour = 3,
+  kIdealColour = 4,
+  kGuideColour = 5,
+  kGridColour = 6,
+};
+
+class PlotPage {
+ public:
+  // Starts the page; throws tools::Failure when PLplot or its cairo memory device is missing.
+  PlotPage(int width, int height);
+  ~PlotPage();
+  PlotPage(const PlotPage&) = delete;
+  PlotPage& operator=(const PlotPage&) = delete;
+
+  // Ends the page and returns it as PNG bytes; throws tools::Failure when PLplot reported a
+  // problem while drawing or the encoding failed.
+  std::string finishPng();
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> rgba_;
+  bool open_ = false;
+  std::string problem_;  // the first problem PLplot reported while drawing
+};
+
+// A grey map from black to white for images (plcol1 / plimage).
+void useGreyScale();
+
+// A diverging map for changes of banding: blue (less banding) through white to red (more).
+void useChangeScale();
+
+}  // namespace flicker

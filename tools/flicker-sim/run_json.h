@@ -1,0 +1,16 @@
+// A run as one JSON object: the condition, the configuration handed to the library, the verdict
+// on its detection and the banding figures. The matrix's table and CSV are made from the same
+// objects, so every output shows the same numbers.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "report.h"
+#include "simulation.h"
+
+namespace flicker {
+
+nlohmann::ordered_json runJson(const Scenario& scenario, const RunResult& result,
+                               const Summary& summary);
+
+}  // namespace flicker
