@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host_setting.h"
 #include "sensor_records.h"
 
 namespace sensor_test {
@@ -17,14 +18,7 @@ constexpr unsigned char kHostByte = 0xA7;
 
 // A host entry whose every word differs from what a plug-in generates.
 inline RegSetting hostSetting(uint32_t address, uint32_t data) {
-  RegSetting s;
-  std::memset(&s, 0x5C, sizeof s);
-  s.registerAddress = address;
-  s.addressType = 7;
-  s.dataType = 9;
-  s.auxWord = 0xAB00 + data;
-  s.registerData = data;
-  return s;
+  return ::hostSetting(address, data, 0x5C);
 }
 
 // Fills both inner lists with ten host entries (pre at 0x1000.., post at 0x2000..) and sets

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host_setting.h"
 #include "record_text.h"
 #include "tool_common/shared_library.h"
 
@@ -14,18 +15,6 @@ constexpr uint8_t kHostReservedByte = 0x5C;
 constexpr uint8_t kFillRequestHostByte = 0x66;
 constexpr std::size_t kListHeaderWords = 2;
 constexpr std::size_t kEntryWords = sizeof(RegSetting) / 4;
-
-// A host entry: recognisable address and data, and types and aux words no plug-in generates.
-RegSetting hostSetting(uint32_t address, uint32_t data) {
-  RegSetting setting;
-  std::memset(&setting, kHostReservedByte, sizeof setting);
-  setting.registerAddress = address;
-  setting.addressType = 7;
-  setting.dataType = 9;
-  setting.auxWord = 0xAB00 + data;
-  setting.registerData = data;
-  return setting;
-}
 
 std::string entryText(const void* entry) {
   std::string text;
@@ -97,11 +86,11 @@ HostRegisterInfo makeRegisterInfo(uint32_t pre, uint32_t post) {
   host.info.preSettings.count = pre;
   host.info.postSettings.count = post;
   for (uint32_t i = 0; i < REG_SETTING_LIST_INNER_CAPACITY; ++i) {
-    host.info.preSettings.entries[i] = hostSetting(0x1000 + i, 0x10 + i);
-    host.info.postSettings.entries[i] = hostSetting(0x2000 + i, 0x20 + i);
+    host.info.preSettings.entries[i] = hostSetting(0x1000 + i, 0x10 + i, kHostReservedByte);
+    host.info.postSettings.entries[i] = hostSetting(0x2000 + i, 0x20 + i, kHostReservedByte);
   }
   for (uint32_t i = 0; i < sizeof host.beyond / sizeof host.beyond[0]; ++i) {
-    host.beyond[i] = hostSetting(0x3000 + i, 0x30 + i);
+    host.beyond[i] = hostSetting(0x3000 + i, 0x30 + i, kHostReservedByte);
   }
   host.info.frameLengthLinesAddress = 0x0340;
   host.info.exposureAddress = 0x0202;
