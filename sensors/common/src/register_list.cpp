@@ -6,7 +6,9 @@ namespace {
 
 // The output list has the host's capacity, not the 10 entries of the declared record, so its
 // entries are addressed through a plain pointer.
-RegSetting* outputEntries(RegSettingList* list) { return &list->entries[0]; }
+RegSetting* outputEntries(RegSettingList* list) {
+  return &list->entries[0];
+}
 
 // Pre-settings carry everything the host set, auxWord included.
 void copyPreSetting(RegSetting& out, const RegSetting& in) {
