@@ -24,20 +24,6 @@ struct Fixture {
     std::memset(&info, 0, sizeof info);
     std::memset(&out, kHostByte, sizeof out);
   }
-
-  void setPre(uint32_t count) {
-    info.preSettings.count = count;
-    for (uint32_t i = 0; i < count && i < 10; ++i) {
-      info.preSettings.entries[i] = sensor_test::hostSetting(0x1000 + i, 0x10 + i);
-    }
-  }
-
-  void setPost(uint32_t count) {
-    info.postSettings.count = count;
-    for (uint32_t i = 0; i < count && i < 10; ++i) {
-      info.postSettings.entries[i] = sensor_test::hostSetting(0x2000 + i, 0x20 + i);
-    }
-  }
 };
 
 GeneratedWrites makeGenerated(std::size_t n) {
@@ -65,8 +51,7 @@ uint32_t hostWord() {
 
 TEST(RegisterListAssembly, PreGeneratedPostInOrderWithTheirOwnWordRules) {
   Fixture f;
-  f.setPre(2);
-  f.setPost(3);
+  sensor_test::setHostLists(f.info, 2, 3);
   ASSERT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(4)), 1);
   ASSERT_EQ(f.out.count, 9u);
 
@@ -81,11 +66,7 @@ TEST(RegisterListAssembly, PreGeneratedPostInOrderWithTheirOwnWordRules) {
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const RegSetting& e = f.out.entries[2 + i];
-    EXPECT_EQ(e.registerAddress, 0x3000 + i);
-    EXPECT_EQ(e.addressType, 2u);
-    EXPECT_EQ(e.dataType, 1u);
-    EXPECT_EQ(e.auxWord, 0u);
-    EXPECT_EQ(e.registerData, 0x30 + i);
+    sensor_test::expectGenerated(e, 0x3000 + i, 0x30 + i);
     expectHostBytesUntouched(e);
   }
   for (uint32_t i = 0; i < 3; ++i) {
@@ -120,8 +101,7 @@ TEST(RegisterListAssembly, ResultIsDoneUpTo49EntriesAndFailedFrom50WithTheListWr
   for (const Case c : {Case{29, 49, 1}, Case{30, 50, 0}, Case{32, 52, 0}}) {
     SCOPED_TRACE(c.generated);
     Fixture f;
-    f.setPre(10);
-    f.setPost(10);
+    sensor_test::setHostLists(f.info, 10, 10);
     EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(c.generated)), c.result);
     EXPECT_EQ(f.out.count, c.count);
     EXPECT_EQ(f.out.entries[c.count - 1].registerAddress, 0x2009u);
@@ -136,8 +116,7 @@ TEST(RegisterListAssembly, HostCountAboveTenIsRefusedAndNothingIsWritten) {
   for (const Case c : {Case{11, 0}, Case{0, 11}, Case{0xFFFFFFFF, 2}, Case{3, 0x80000000}}) {
     SCOPED_TRACE(testing::Message() << c.pre << "/" << c.post);
     Fixture f;
-    f.setPre(c.pre);
-    f.setPost(c.post);
+    sensor_test::setHostLists(f.info, c.pre, c.post);
     EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(7)), 0);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&f.out);
     for (std::size_t b = 0; b < sizeof f.out; ++b) ASSERT_EQ(bytes[b], kHostByte) << b;
@@ -146,8 +125,7 @@ TEST(RegisterListAssembly, HostCountAboveTenIsRefusedAndNothingIsWritten) {
 
 TEST(RegisterListAssembly, TenEntriesOnBothSidesAreAccepted) {
   Fixture f;
-  f.setPre(10);
-  f.setPost(10);
+  sensor_test::setHostLists(f.info, 10, 10);
   EXPECT_EQ(assembleRegisterList(f.out.list(), f.info, makeGenerated(21)), 1);
   EXPECT_EQ(f.out.count, 41u);
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-using sensor_test::hostSetting;
 using sensor_test::kHostByte;
 constexpr uint32_t kFrameLengthAddress = 0x3100;
 constexpr uint32_t kExposureAddress = 0x3200;

@@ -42,16 +42,6 @@ class ExposureList : public testing::Test {
     std::memset(&out_, kHostByte, sizeof out_);
   }
 
-  void fillHostSettings(RegSettingList& settings, uint32_t count, uint32_t firstAddress) {
-    settings.count = count;
-    for (uint32_t i = 0; i < count; ++i) {
-      settings.entries[i].registerAddress = firstAddress + i;
-      settings.entries[i].registerData = i;
-      settings.entries[i].addressType = 2;
-      settings.entries[i].dataType = 1;
-    }
-  }
-
   int32_t fill() { return FillExposureSettings(out_.list(), &request_); }
 
   std::vector<Write> writes() const {
@@ -217,8 +207,7 @@ TEST_F(ExposureList, ValuesWiderThan16BitsKeepTheirLowTwoBytes) {
 }
 
 TEST_F(ExposureList, FullHostSettingsAroundThreeExposuresMakeFortyOneEntries) {
-  fillHostSettings(info_.preSettings, 10, 0x1000);
-  fillHostSettings(info_.postSettings, 10, 0x2000);
+  sensor_test::setHostLists(info_, 10, 10);
   request_.secondExposureEnabled = 1;
   request_.thirdExposureEnabled = 1;
   EXPECT_EQ(fill(), 1);
