@@ -1,5 +1,6 @@
 // What the sensor tests share when they play the host: recognisable host entries for the pre-
-// and post-settings, a fill byte for everything the host owns, and the check of a generated entry.
+// and post-settings, a fill byte for everything the host owns, an expected register write and
+// the check of a generated entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "host_setting.h"
 #include "sensor_records.h"
@@ -41,10 +43,21 @@ bool allBytesAre(const Record& record, unsigned char value) {
   return true;
 }
 
+// One register write as a test expects it: the register's address and its byte.
+struct Write {
+  uint32_t address;
+  uint32_t data;
+  bool operator==(const Write&) const = default;
+};
+
+inline void PrintTo(const Write& w, std::ostream* os) {
+  *os << std::hex << "{0x" << w.address << ", 0x" << w.data << "}" << std::dec;
+}
+
 // A generated entry: its address and byte, and the fixed words every plug-in writes.
-inline void expectGenerated(const RegSetting& e, uint32_t address, uint32_t data) {
-  EXPECT_EQ(e.registerAddress, address);
-  EXPECT_EQ(e.registerData, data);
+inline void expectGenerated(const RegSetting& e, const Write& w) {
+  EXPECT_EQ(e.registerAddress, w.address);
+  EXPECT_EQ(e.registerData, w.data);
   EXPECT_EQ(e.addressType, 2u);
   EXPECT_EQ(e.dataType, 1u);
   EXPECT_EQ(e.auxWord, 0u);

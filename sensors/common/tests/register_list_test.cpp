@@ -66,7 +66,7 @@ TEST(RegisterListAssembly, PreGeneratedPostInOrderWithTheirOwnWordRules) {
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const RegSetting& e = f.out.entries[2 + i];
-    sensor_test::expectGenerated(e, 0x3000 + i, 0x30 + i);
+    sensor_test::expectGenerated(e, {0x3000 + i, 0x30 + i});
     expectHostBytesUntouched(e);
   }
   for (uint32_t i = 0; i < 3; ++i) {

@@ -13,7 +13,9 @@
 
 namespace {
 
+using sensor_test::expectGenerated;
 using sensor_test::kHostByte;
+using sensor_test::Write;
 constexpr uint32_t kFrameLengthAddress = 0x3100;
 constexpr uint32_t kExposureAddress = 0x3200;
 constexpr uint32_t kAnalogGainAddress = 0x3300;
@@ -106,15 +108,6 @@ TEST_F(Imx219FillExposureSettings, ProgramsAndWritesBackTheRederivedGain) {
     EXPECT_EQ(out_.entries[5].registerData, c.digitalHigh);
     EXPECT_EQ(out_.entries[6].registerData, c.digitalLow);
   }
-}
-
-struct Write {
-  uint32_t address;
-  uint32_t data;
-};
-
-void expectGenerated(const RegSetting& e, const Write& w) {
-  sensor_test::expectGenerated(e, w.address, w.data);
 }
 
 TEST_F(Imx219FillExposureSettings, WritesFrameLengthLinesAndGainsHighByteFirst) {

@@ -13,16 +13,7 @@
 namespace {
 
 using sensor_test::kHostByte;
-
-struct Write {
-  uint32_t address;
-  uint32_t data;
-  bool operator==(const Write&) const = default;
-};
-
-void PrintTo(const Write& w, std::ostream* os) {
-  *os << std::hex << "{0x" << w.address << ", 0x" << w.data << "}";
-}
+using sensor_test::Write;
 
 // A host with its register map and an output list of room for every entry.
 class ExposureList : public testing::Test {
@@ -94,9 +85,8 @@ TEST_F(ExposureList, ThreeExposuresProgramEveryRegisterInOrder) {
   };
   EXPECT_EQ(writes(), expected);
   for (uint32_t i = 0; i < 21; ++i) {
-    EXPECT_EQ(out_.entries[i].addressType, 2u) << i;
-    EXPECT_EQ(out_.entries[i].dataType, 1u) << i;
-    EXPECT_EQ(out_.entries[i].auxWord, 0u) << i;
+    SCOPED_TRACE(i);
+    sensor_test::expectGenerated(out_.entries[i], expected[i]);
   }
 }
 

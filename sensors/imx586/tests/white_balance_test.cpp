@@ -6,12 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "host_fixture.h"
 #include "reg_setting_storage.h"
 #include "sensor_imx586.h"
 
 namespace {
 
-constexpr unsigned char kHostByte = 0xA7;
+using sensor_test::kHostByte;
 constexpr uint32_t kPairAddresses[] = {0x0B8E, 0x0B90, 0x0B92, 0x0B94};
 
 class WhiteBalance : public testing::Test {
@@ -37,11 +38,8 @@ TEST_F(WhiteBalance, SecondGainDrivesTheOuterPairsFirstAndThirdTheInnerOnes) {
   ASSERT_EQ(out_.count, 8u);
   const uint32_t expected[] = {0x01, 0x80, 0x01, 0x00, 0x00, 0x80, 0x01, 0x80};
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(out_.entries[i].registerAddress, 0x0B8Eu + i) << i;
-    EXPECT_EQ(out_.entries[i].registerData, expected[i]) << i;
-    EXPECT_EQ(out_.entries[i].addressType, 2u) << i;
-    EXPECT_EQ(out_.entries[i].dataType, 1u) << i;
-    EXPECT_EQ(out_.entries[i].auxWord, 0u) << i;
+    SCOPED_TRACE(i);
+    sensor_test::expectGenerated(out_.entries[i], {0x0B8Eu + i, expected[i]});
     const auto* bytes = reinterpret_cast<const unsigned char*>(&out_.entries[i]);
     for (std::size_t b : {12, 13, 14, 15, 20, 21, 22, 23, 28, 35, 39}) {
       EXPECT_EQ(bytes[b], kHostByte) << "entry " << i << " byte " << b;

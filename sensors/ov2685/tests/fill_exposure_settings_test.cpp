@@ -11,20 +11,13 @@
 
 namespace {
 
+using sensor_test::expectGenerated;
 using sensor_test::kHostByte;
+using sensor_test::Write;
 constexpr uint32_t kFrameLengthAddress = 0x3100;
 constexpr uint32_t kExposureAddress = 0x3200;  // the middle one of the three registers
 constexpr uint32_t kAnalogGainAddress = 0x3300;
 constexpr uint32_t kDigitalGainAddress = 0x3400;  // never written: the module has none
-
-struct Write {
-  uint32_t address;
-  uint32_t data;
-};
-
-void expectGenerated(const RegSetting& e, const Write& w) {
-  sensor_test::expectGenerated(e, w.address, w.data);
-}
 
 class Ov2685FillExposureSettings : public testing::Test {
  protected:
