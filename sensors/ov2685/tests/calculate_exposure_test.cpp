@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "sensor_ov2685.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -93,12 +94,11 @@ TEST_F(Ov2685CalculateExposure, NullPointerWritesNothing) {
 }
 
 TEST_F(Ov2685CalculateExposure, PrintsNothing) {
-  fflush(stdout);
-  testing::internal::CaptureStdout();
-  calculate(2.5f);
-  calculate(30.0f);
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::string printed = tools::printedBy([&] {
+    calculate(2.5f);
+    calculate(30.0f);
+  });
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace

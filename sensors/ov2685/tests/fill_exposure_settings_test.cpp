@@ -2,12 +2,13 @@
 // exposure address, frame length and gain high byte first, list shapes and null pointers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host_fixture.h"
 #include "reg_setting_storage.h"
 #include "sensor_ov2685.h"
+#include "tool_common/stdout_capture.h"
 
 namespace {
 
@@ -143,11 +144,10 @@ TEST_F(Ov2685FillExposureSettings, NullPointersWriteNothing) {
 TEST_F(Ov2685FillExposureSettings, LeavesTheRequestAloneAndPrintsNothing) {
   ExposureFillRequest before;
   std::memcpy(&before, &request_, sizeof before);
-  fflush(stdout);
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(fill(), 1);
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  int32_t returned = -1;
+  const std::string printed = tools::printedBy([&] { returned = fill(); });
+  ASSERT_EQ(returned, 1);
+  EXPECT_EQ(printed, "");
   EXPECT_EQ(std::memcmp(&before, &request_, sizeof before), 0);
 }
 
