@@ -57,6 +57,15 @@ struct GainSplitCase {
   float ispGain;
 };
 
+// The first exposure's codes and real gains, and what is left for the image processor.
+void expectGainSplit(const ExposureResult& r, const GainSplitCase& c) {
+  EXPECT_EQ(r.analogRegisterGain, c.analogCode);
+  EXPECT_EQ(r.analogRealGain, c.analogGain);
+  EXPECT_EQ(r.digitalRegisterGain, c.digitalCode);
+  EXPECT_EQ(r.digitalRealGain, c.digitalGain);
+  EXPECT_FLOAT_EQ(r.ISPDigitalGain, c.ispGain);
+}
+
 constexpr GainSplitCase kFirstExposureCases[] = {
     {2.0f, 0, 512, 2.0f, 256, 1.0f, 1.0f},
     {20.0f, 0, 960, 16.0f, 320, 1.25f, 1.0f},
@@ -76,12 +85,7 @@ constexpr GainSplitCase kFirstExposureCases[] = {
 TEST(CalculateExposure, SplitsTheFirstExposureGainByMode) {
   for (const GainSplitCase& c : kFirstExposureCases) {
     SCOPED_TRACE(testing::Message() << "realGain " << c.realGain << " mode " << c.mode);
-    const ExposureResult r = calculate(makeRequest(c.realGain, c.mode));
-    EXPECT_EQ(r.analogRegisterGain, c.analogCode);
-    EXPECT_EQ(r.analogRealGain, c.analogGain);
-    EXPECT_EQ(r.digitalRegisterGain, c.digitalCode);
-    EXPECT_EQ(r.digitalRealGain, c.digitalGain);
-    EXPECT_FLOAT_EQ(r.ISPDigitalGain, c.ispGain);
+    expectGainSplit(calculate(makeRequest(c.realGain, c.mode)), c);
   }
 }
 
@@ -239,35 +243,27 @@ class AnalogGainCeiling : public testing::Test {
 
 struct CeilingCase {
   double ceiling;
-  float realGain;
-  uint32_t mode;
-  uint32_t analogCode;
-  float analogGain;
-  uint32_t digitalCode;
-  float digitalGain;
+  GainSplitCase split;
 };
 
+// The digital gain takes what the bounded analog gain leaves, so nothing is left over.
 constexpr CeilingCase kCeilingCases[] = {
-    {128.0, 200.0f, 3, 1016, 64.0f, 800, 3.125f},
-    {128.0, 200.0f, 0, 960, 16.0f, 3200, 12.5f},
-    {128.0, 100.0f, 3, 1013, 64.0f, 400, 1.5625f},  // below the ceiling: 1024 - 10.24
-    {4.0, 8.0f, 3, 768, 4.0f, 512, 2.0f},
-    {4.0, 4.0f, 3, 768, 4.0f, 256, 1.0f},
+    {128.0, {200.0f, 3, 1016, 64.0f, 800, 3.125f, 1.0f}},
+    {128.0, {200.0f, 0, 960, 16.0f, 3200, 12.5f, 1.0f}},
+    {128.0, {100.0f, 3, 1013, 64.0f, 400, 1.5625f, 1.0f}},  // below the ceiling: 1024 - 10.24
+    {4.0, {8.0f, 3, 768, 4.0f, 512, 2.0f, 1.0f}},
+    {4.0, {4.0f, 3, 768, 4.0f, 256, 1.0f, 1.0f}},
     // A ceiling below unity makes the code negative, which gives 0.
-    {0.5, 2.0f, 3, 0, 1.0f, 512, 2.0f},
-    {0.0, 2.0f, 3, 0, 1.0f, 512, 2.0f},
+    {0.5, {2.0f, 3, 0, 1.0f, 512, 2.0f, 1.0f}},
+    {0.0, {2.0f, 3, 0, 1.0f, 512, 2.0f, 1.0f}},
 };
 
 TEST_F(AnalogGainCeiling, BoundsTheGainThatAnalogCodesAreComputedFrom) {
   for (const CeilingCase& c : kCeilingCases) {
-    SCOPED_TRACE(testing::Message()
-                 << "ceiling " << c.ceiling << " realGain " << c.realGain << " mode " << c.mode);
+    SCOPED_TRACE(testing::Message() << "ceiling " << c.ceiling << " realGain " << c.split.realGain
+                                    << " mode " << c.split.mode);
     UpdateMaxAnalogGain(c.ceiling);
-    const ExposureResult r = calculate(makeRequest(c.realGain, c.mode));
-    EXPECT_EQ(r.analogRegisterGain, c.analogCode);
-    EXPECT_EQ(r.analogRealGain, c.analogGain);
-    EXPECT_EQ(r.digitalRegisterGain, c.digitalCode);
-    EXPECT_EQ(r.digitalRealGain, c.digitalGain);
+    expectGainSplit(calculate(makeRequest(c.split.realGain, c.split.mode)), c.split);
   }
 }
 
