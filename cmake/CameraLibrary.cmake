@@ -1,12 +1,13 @@
 # add_camera_library(<name> SOURCES ... EXPORTS ... [LINK ...] [OUTPUT_NAME ...]
-#                    [PUBLIC_HEADER_DIRS ...])
+#                    [PUBLIC_HEADER_DIRS ...] [INSTALL_DIR ...])
 #
 # Builds one deliverable shared library the way a guest in a foreign process must be built:
 # hidden visibility, no exceptions, no RTTI, no C++ runtime (linked by the C driver), and a
 # version script that exports exactly the listed C symbols. It also registers a test that reads
 # the built library's dynamic section and symbol table back and compares them with EXPORTS.
 # PUBLIC_HEADER_DIRS hold the headers whose types make the library's ABI; by default the
-# include/ folder beside the calling CMakeLists.txt.
+# include/ folder beside the calling CMakeLists.txt. INSTALL_DIR is where the library is
+# installed; by default the ordinary library folder.
 
 include(GNUInstallDirs)
 
@@ -17,9 +18,13 @@ set(CAMERA_SENSOR_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/camera-sensors)
 set(CAMERA_LIBRARY_SOVERSION ${PROJECT_VERSION_MAJOR})
 
 function(add_camera_library name)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;EXPORTS;LINK;PUBLIC_HEADER_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;INSTALL_DIR" "SOURCES;EXPORTS;LINK;PUBLIC_HEADER_DIRS"
+                        ${ARGN})
   if(NOT ARG_PUBLIC_HEADER_DIRS)
     set(ARG_PUBLIC_HEADER_DIRS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  if(NOT ARG_INSTALL_DIR)
+    set(ARG_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR})
   endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   if(ARG_OUTPUT_NAME)
@@ -50,11 +55,7 @@ function(add_camera_library name)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
   endif()
 
-  if(name MATCHES "^sensor_")
-    install(TARGETS ${name} LIBRARY DESTINATION ${CAMERA_SENSOR_PLUGIN_DIR} COMPONENT runtime)
-  else()
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION ${ARG_INSTALL_DIR} COMPONENT runtime)
 
   if(CAMERA_BUILD_TESTS)
     add_test(NAME ${name}.exports
@@ -88,8 +89,9 @@ endfunction()
 #
 # The camera-host plug-in sensor_<sensor> from the one plug-in layout: sources under src/, the
 # public header include/sensor_<sensor>.h, which builds on the host records of sensors/common.
-# The plug-in's internals come from sensor_common. sensor_<sensor>_headers carries the public
-# headers alone, for host code that loads the plug-in by file name instead of linking it.
+# The plug-in's internals come from sensor_common, and it installs into the folder the camera
+# host scans. sensor_<sensor>_headers carries the public headers alone, for host code that loads
+# the plug-in by file name instead of linking it.
 function(add_sensor_plugin sensor)
   cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS;LINK" ${ARGN})
   set(headers sensor_${sensor}_headers)
@@ -102,7 +104,8 @@ function(add_sensor_plugin sensor)
     SOURCES ${ARG_SOURCES}
     EXPORTS ${ARG_EXPORTS}
     LINK sensor_common ${ARG_LINK}
-    PUBLIC_HEADER_DIRS ${record_dirs} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    PUBLIC_HEADER_DIRS ${record_dirs} ${CMAKE_CURRENT_SOURCE_DIR}/include
+    INSTALL_DIR ${CAMERA_SENSOR_PLUGIN_DIR})
   target_link_libraries(sensor_${sensor} PUBLIC ${headers})
 endfunction()
 
