@@ -48,14 +48,10 @@ constexpr unsigned char kHostByte = 0xA5;
 // A host's table may be longer than the part the plug-ins know; nothing past 104 is written.
 constexpr std::size_t kHostTableBytes = 128;
 
-std::string pluginPath(const char* name) {
-  return std::string(CAMERA_PLUGIN_DIR) + "/libsensor_" + name + ".so";
-}
-
 class PluginTable : public testing::TestWithParam<PluginExpectation> {
  protected:
   void SetUp() override {
-    handle_ = dlopen(pluginPath(GetParam().name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(camera_sensors::pluginPath(GetParam().name).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
   }
   void TearDown() override {

@@ -85,8 +85,7 @@ TEST_F(AllocationTest, NoAllocationPerFrameNorInTheWorker) {
 class Plugin {
  public:
   explicit Plugin(const std::string& name)
-      : handle_(dlopen((std::string(CAMERA_PLUGIN_DIR) + "/libsensor_" + name + ".so").c_str(),
-                       RTLD_NOW | RTLD_LOCAL)) {}
+      : handle_(dlopen(camera_sensors::pluginPath(name).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
   ~Plugin() {
     if (handle_ != nullptr) dlclose(handle_);
   }
