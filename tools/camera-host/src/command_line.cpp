@@ -78,6 +78,21 @@ uint32_t parseU32(const std::string& text, const std::string& what) {
   return tools::parseWholeNumber<uint32_t>(text, what);
 }
 
+// A host never requests a gain of 0 or below, nor sets such a ceiling: every gain option
+// refuses one alike. `kind` names the gain in the message.
+template <class Gain>
+Gain requireAboveZero(Gain gain, const std::string& text, const std::string& what,
+                      const char* kind) {
+  if (!(gain > Gain(0))) throw UsageError(what + " \"" + text + "\": " + kind + " must be above 0");
+  return gain;
+}
+
+// A requested total gain: a finite number above 0 that single precision holds.
+float parseRequestedGain(const std::string& text, const std::string& what) {
+  return requireAboveZero(tools::parseFiniteFloat(text, what), text, what,
+                          "a requested total gain");
+}
+
 std::optional<RequestedExposure> optionalExposure(const tools::CommandLine& line,
                                                   const std::string& which) {
   const auto gain = line.value("--" + which + "-gain");
@@ -107,7 +122,9 @@ void readExposureOptions(const tools::CommandLine& line, Options& options) {
   if (input.third && !input.second) throw UsageError("a third exposure needs a second one");
   options.mapFile = line.value("--map");
   if (const auto ceiling = line.value("--max-analog-gain")) {
-    options.maxAnalogGain = tools::parseFiniteNumber(*ceiling, "--max-analog-gain");
+    options.maxAnalogGain =
+        requireAboveZero(tools::parseFiniteNumber(*ceiling, "--max-analog-gain"), *ceiling,
+                         "--max-analog-gain", "an analog-gain ceiling");
   }
 }
 
@@ -162,14 +179,6 @@ void readCommandArguments(const tools::CommandLine& line, const std::vector<std:
 }
 
 }  // namespace
-
-float parseRequestedGain(const std::string& text, const std::string& what) {
-  const float gain = tools::parseFiniteFloat(text, what);
-  if (!(gain > 0.0f)) {
-    throw UsageError(what + " \"" + text + "\": a requested total gain must be above 0");
-  }
-  return gain;
-}
 
 Options parseCommandLine(const std::vector<std::string>& args,
                          const std::string& defaultPluginDir) {

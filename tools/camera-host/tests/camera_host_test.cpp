@@ -408,7 +408,7 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
        kExitBadInput,
        "a third exposure needs a second one"},
-      // One gain rule for expose and sweep.
+      // One gain rule for expose and sweep, the ceiling included.
       {"expose_negative_gain", {"expose", "imx586", "--gain", "-3"}, kExitBadInput, kGainRule},
       {"expose_zero_gain", {"expose", "imx586", "--gain", "0"}, kExitBadInput, kGainRule},
       {"expose_zero_second_gain",
@@ -417,6 +417,14 @@ std::vector<BadInputCase> badInputCases() {
        kGainRule},
       {"sweep_negative_start", {"sweep", "imx586", "--from", "-5"}, kExitBadInput, kGainRule},
       {"sweep_zero_end", {"sweep", "imx586", "--from", "0", "--to", "0"}, kExitBadInput, kGainRule},
+      {"negative_ceiling",
+       {"expose", "imx586", "--gain", "2", "--max-analog-gain", "-1"},
+       kExitBadInput,
+       "--max-analog-gain \"-1\": an analog-gain ceiling must be above 0"},
+      {"zero_ceiling",
+       {"sweep", "imx586", "--max-analog-gain", "0"},
+       kExitBadInput,
+       "--max-analog-gain \"0\": an analog-gain ceiling must be above 0"},
       // The module and its plug-in.
       {"unknown_module",
        {"expose", "imx999", "--gain", "2"},
