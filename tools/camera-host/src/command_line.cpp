@@ -204,7 +204,8 @@ Options parseCommandLine(const std::vector<std::string>& args,
   }
   if (rest.size() != syntax.positionals) {
     throw UsageError(std::string(syntax.name) + " takes " + std::to_string(syntax.positionals) +
-                     " argument(s) after the module, not " + std::to_string(rest.size()));
+                     " argument(s)" + (syntax.takesModule ? " after the module" : "") + ", not " +
+                     std::to_string(rest.size()));
   }
   readCommandArguments(line, rest, options);
   return options;

@@ -370,6 +370,14 @@ std::vector<BadInputCase> badInputCases() {
   return {
       // The command line.
       {"unknown_command", {"program"}, kExitBadInput, "unknown command \"program\""},
+      {"operand_of_a_command_without_module",
+       {"list", "imx586"},
+       kExitBadInput,
+       "list takes 0 argument(s), not 1"},
+      {"operand_after_the_module",
+       {"white-balance", "imx586", "1", "1"},
+       kExitBadInput,
+       "white-balance takes 3 argument(s) after the module, not 2"},
       {"unknown_option_before_the_command",
        {"--frob", "list"},
        kExitBadInput,
