@@ -17,14 +17,6 @@
 namespace camera_host {
 namespace {
 
-const ModuleInfo& resolveModule(const std::string& name) {
-  const ModuleInfo* module = findModule(name);
-  if (!module) {
-    throw tools::BadInput("unknown module \"" + name + "\"; known modules: " + knownModuleNames());
-  }
-  return *module;
-}
-
 // The user's map is read before anything is loaded, so that a bad file is reported first.
 std::optional<RegisterMap> userRegisterMap(const Options& options) {
   if (!options.mapFile) return std::nullopt;
@@ -91,7 +83,7 @@ void requireExposureSlots(const SensorPlugin& plugin) {
 // meanwhile.
 struct ExposureSession {
   explicit ExposureSession(const Options& options)
-      : module(resolveModule(options.module)),
+      : module(requireModule(options.module)),
         userMap(userRegisterMap(options)),
         plugin(options.pluginDir, options.module),
         libraryOutput(plugin.loadOutput()) {
@@ -151,7 +143,7 @@ int writeExampleStatistics(const Options& options) {
 }
 
 int runStats(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   if (options.writeExampleStats) return writeExampleStatistics(options);
   const std::vector<uint8_t> block = readStatisticsFile(options.statsFile);
   const SensorPlugin plugin(options.pluginDir, options.module);
@@ -169,7 +161,7 @@ int runStats(const Options& options) {
 }
 
 int runWhiteBalance(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   const SensorPlugin plugin(options.pluginDir, options.module);
   const ReportHeader header = headerFor(plugin, nullptr);
   if (!options.json) printWhiteBalancePreambleText(header, options.whiteBalanceGains);
@@ -185,7 +177,7 @@ int runWhiteBalance(const Options& options) {
 }
 
 int runMap(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   const RegisterMap map = registerMapFor(options, userRegisterMap(options));
   std::printf("%s\n", registerMapToJson(map).c_str());
   return tools::kExitSuccess;

@@ -46,12 +46,6 @@ bool moduleReads(const ModuleInfo& module, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-const ModuleInfo& knownModule(const std::string& name) {
-  const ModuleInfo* module = findModule(name);
-  if (!module) throw tools::BadInput("unknown module \"" + name + "\"");
-  return *module;
-}
-
 void checkTopLevelKeys(const MapJsonReader& reader, const json& root) {
   reader.checkKeys(root, "the map",
                    {"module", "description", "frameLengthLinesAddress", "exposureAddress",
@@ -166,7 +160,7 @@ nlohmann::ordered_json settingsToJson(const RegSettingList& list) {
 
 RegisterMap parseRegisterMap(std::string_view text, const std::string& source,
                              const std::string& module) {
-  const ModuleInfo& info = knownModule(module);
+  const ModuleInfo& info = requireModule(module);
   const MapJsonReader reader(source);
   const json root = reader.parse(text);
   if (!root.is_object()) reader.fail("the map must be a JSON object");
@@ -202,7 +196,7 @@ RegisterMap defaultRegisterMap(const std::string& module) {
 }
 
 std::string registerMapToJson(const RegisterMap& map) {
-  const ModuleInfo& module = knownModule(map.module);
+  const ModuleInfo& module = requireModule(map.module);
   const ExposureRegisterInfo& info = map.registers.info;
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["module"] = map.module;
