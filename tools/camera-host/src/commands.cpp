@@ -30,8 +30,8 @@ RegisterMap registerMapFor(const Options& options, std::optional<RegisterMap> us
 void applyAnalogGainCeiling(const SensorPlugin& plugin, const Options& options,
                             std::vector<std::string>& libraryOutput) {
   if (!options.maxAnalogGain) return;
-  const UpdateMaxAnalogGainFn update = plugin.table().UpdateMaxAnalogGain;
-  plugin.requireSlot(reinterpret_cast<const void*>(update), "UpdateMaxAnalogGain");
+  const UpdateMaxAnalogGainFn update =
+      plugin.requireSlot(&SensorLibraryAPITable::UpdateMaxAnalogGain, "UpdateMaxAnalogGain");
   tools::captureStdout(libraryOutput, [&] { update(*options.maxAnalogGain); });
 }
 
@@ -71,10 +71,8 @@ int runList(const Options& options) {
 }
 
 void requireExposureSlots(const SensorPlugin& plugin) {
-  plugin.requireSlot(reinterpret_cast<const void*>(plugin.table().CalculateExposure),
-                     "CalculateExposure");
-  plugin.requireSlot(reinterpret_cast<const void*>(plugin.table().FillExposureSettings),
-                     "FillExposureSettings");
+  plugin.requireSlot(&SensorLibraryAPITable::CalculateExposure, "CalculateExposure");
+  plugin.requireSlot(&SensorLibraryAPITable::FillExposureSettings, "FillExposureSettings");
 }
 
 // What expose and sweep share, prepared in the order that decides which fault a bad call
