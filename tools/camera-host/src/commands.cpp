@@ -75,30 +75,31 @@ void requireExposureSlots(const SensorPlugin& plugin) {
   plugin.requireSlot(&SensorLibraryAPITable::FillExposureSettings, "FillExposureSettings");
 }
 
-// What expose and sweep share, prepared in the order that decides which fault a bad call
-// reports first: the module, the user's map file, the plug-in and its exposure slots, the
-// register map, the analog-gain ceiling. `libraryOutput` holds what the plug-in printed
-// meanwhile.
+// What expose and sweep share. `libraryOutput` holds what the plug-in printed while it was
+// loaded and given the ceiling.
 struct ExposureSession {
-  explicit ExposureSession(const Options& options)
-      : module(requireModule(options.module)),
-        userMap(userRegisterMap(options)),
-        plugin(options.pluginDir, options.module),
-        libraryOutput(plugin.loadOutput()) {
-    requireExposureSlots(plugin);
-    map = registerMapFor(options, std::move(userMap));
-    applyAnalogGainCeiling(plugin, options, libraryOutput);
-  }
-
   const ModuleInfo& module;
-  std::optional<RegisterMap> userMap;
-  const SensorPlugin plugin;
+  SensorPlugin plugin;
   RegisterMap map;
   std::vector<std::string> libraryOutput;
 };
 
+// Prepares a session step by step, in the order that decides which fault a bad call reports
+// first: the module, the user's map file, the plug-in and its exposure slots, the shipped map
+// (a module without exposure control ships none), the analog-gain ceiling.
+ExposureSession openExposureSession(const Options& options) {
+  const ModuleInfo& module = requireModule(options.module);
+  std::optional<RegisterMap> userMap = userRegisterMap(options);
+  SensorPlugin plugin(options.pluginDir, options.module);
+  requireExposureSlots(plugin);
+  RegisterMap map = registerMapFor(options, std::move(userMap));
+  std::vector<std::string> libraryOutput = plugin.loadOutput();
+  applyAnalogGainCeiling(plugin, options, libraryOutput);
+  return {module, std::move(plugin), std::move(map), std::move(libraryOutput)};
+}
+
 int runExpose(const Options& options) {
-  const ExposureSession session(options);
+  const ExposureSession session = openExposureSession(options);
   const ReportHeader header = headerFor(session.plugin, &session.map);
   if (!options.json) printExposurePreambleText(header, options.exposure);
   ExposureOutcome outcome =
@@ -114,7 +115,7 @@ int runExpose(const Options& options) {
 }
 
 int runSweepCommand(const Options& options) {
-  const ExposureSession session(options);
+  const ExposureSession session = openExposureSession(options);
   const ReportHeader header = headerFor(session.plugin, &session.map);
   const std::vector<float> gains = sweepGains(options.sweep);
   SweepRowReady rowReady;
