@@ -318,6 +318,14 @@ TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
   EXPECT_TRUE(report["achievedFallsAt"].empty());
 }
 
+// Where the achieved gain matches every request, the largest error still names a requested gain.
+TEST(CameraHostSweepText, NamesARequestedGainForTheLargestError) {
+  const tools::ChildRun run = runCameraHost({"sweep", "imx586", "--from", "2", "--to", "3"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("\nlargest error +0.0000 % at requested gain 2\n"), std::string::npos)
+      << run.out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // statistics and white balance
 
