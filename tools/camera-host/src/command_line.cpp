@@ -54,8 +54,8 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
   return syntaxes;
 }
 
-// Options that every command takes.
-const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json", "--help", "--version"};
+// Options that every command takes (--help and --version end the parse before a command is read).
+const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json"};
 
 const CommandSyntax& findCommand(const std::string& name) {
   for (const CommandSyntax& syntax : commandSyntaxes()) {

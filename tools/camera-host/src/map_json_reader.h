@@ -29,8 +29,6 @@ class MapJsonReader {
   void checkKeys(const nlohmann::json& object, const std::string& where,
                  std::initializer_list<std::string_view> keys) const;
 
-  const std::string& source() const { return source_; }
-
  private:
   uint32_t parseU32Text(const std::string& text, const std::string& where) const;
 

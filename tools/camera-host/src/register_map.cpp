@@ -183,10 +183,6 @@ RegisterMap loadRegisterMapFile(const std::string& path, const std::string& modu
   return parseRegisterMap(text, path, module);
 }
 
-bool hasDefaultRegisterMap(const std::string& module) {
-  return defaultMapText(module).has_value();
-}
-
 RegisterMap defaultRegisterMap(const std::string& module) {
   const std::optional<std::string_view> text = defaultMapText(module);
   if (!text) {
