@@ -46,12 +46,14 @@ bool moduleReads(const ModuleInfo& module, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// The keys a map may give: its module, its description and the fields of the tables above.
 void checkTopLevelKeys(const MapJsonReader& reader, const json& root) {
-  reader.checkKeys(root, "the map",
-                   {"module", "description", "frameLengthLinesAddress", "exposureAddress",
-                    "secondExposureAddress", "analogGainAddress", "secondAnalogGainAddress",
-                    "digitalGainAddress", "preSettings", "preSettingsCount", "postSettings",
-                    "postSettingsCount"});
+  std::vector<std::string_view> keys = {"module", "description"};
+  for (const AddressField& field : kAddressFields) keys.push_back(field.key);
+  for (const SettingsField& field : kSettingsFields) {
+    keys.insert(keys.end(), {field.key, field.countKey});
+  }
+  reader.checkKeys(root, "the map", keys);
 }
 
 std::string readText(const MapJsonReader& reader, const json& root, const char* key) {
