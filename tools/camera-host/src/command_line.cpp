@@ -54,8 +54,8 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
   return syntaxes;
 }
 
-// Options that every command takes.
-const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json", "--help", "--version"};
+// Options that every command takes (--help and --version end the parse before a command is read).
+const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json"};
 
 const CommandSyntax& findCommand(const std::string& name) {
   for (const CommandSyntax& syntax : commandSyntaxes()) {
@@ -76,6 +76,21 @@ void checkOptionsAllowed(const tools::CommandLine& line, const CommandSyntax& sy
 
 uint32_t parseU32(const std::string& text, const std::string& what) {
   return tools::parseWholeNumber<uint32_t>(text, what);
+}
+
+// A host never requests a gain of 0 or below, nor sets such a ceiling: every gain option
+// refuses one alike. `kind` names the gain in the message.
+template <class Gain>
+Gain requireAboveZero(Gain gain, const std::string& text, const std::string& what,
+                      const char* kind) {
+  if (!(gain > Gain(0))) throw UsageError(what + " \"" + text + "\": " + kind + " must be above 0");
+  return gain;
+}
+
+// A requested total gain: a finite number above 0 that single precision holds.
+float parseRequestedGain(const std::string& text, const std::string& what) {
+  return requireAboveZero(tools::parseFiniteFloat(text, what), text, what,
+                          "a requested total gain");
 }
 
 std::optional<RequestedExposure> optionalExposure(const tools::CommandLine& line,
@@ -107,7 +122,9 @@ void readExposureOptions(const tools::CommandLine& line, Options& options) {
   if (input.third && !input.second) throw UsageError("a third exposure needs a second one");
   options.mapFile = line.value("--map");
   if (const auto ceiling = line.value("--max-analog-gain")) {
-    options.maxAnalogGain = tools::parseFiniteNumber(*ceiling, "--max-analog-gain");
+    options.maxAnalogGain =
+        requireAboveZero(tools::parseFiniteNumber(*ceiling, "--max-analog-gain"), *ceiling,
+                         "--max-analog-gain", "an analog-gain ceiling");
   }
 }
 
@@ -163,14 +180,6 @@ void readCommandArguments(const tools::CommandLine& line, const std::vector<std:
 
 }  // namespace
 
-float parseRequestedGain(const std::string& text, const std::string& what) {
-  const float gain = tools::parseFiniteFloat(text, what);
-  if (!(gain > 0.0f)) {
-    throw UsageError(what + " \"" + text + "\": a requested total gain must be above 0");
-  }
-  return gain;
-}
-
 Options parseCommandLine(const std::vector<std::string>& args,
                          const std::string& defaultPluginDir) {
   const tools::CommandLine line = tools::parseCommandLine(args, kOptions);
@@ -195,7 +204,8 @@ Options parseCommandLine(const std::vector<std::string>& args,
   }
   if (rest.size() != syntax.positionals) {
     throw UsageError(std::string(syntax.name) + " takes " + std::to_string(syntax.positionals) +
-                     " argument(s) after the module, not " + std::to_string(rest.size()));
+                     " argument(s)" + (syntax.takesModule ? " after the module" : "") + ", not " +
+                     std::to_string(rest.size()));
   }
   readCommandArguments(line, rest, options);
   return options;

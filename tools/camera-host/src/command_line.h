@@ -21,7 +21,7 @@ struct Options {
   std::optional<std::string> mapFile;
   bool json = false;
   ExposureInput exposure{};
-  std::optional<double> maxAnalogGain;
+  std::optional<double> maxAnalogGain;  // above 0, like every gain the host sets
   SweepRange sweep{1.0, 32.0, 0.5};
   std::string statsFile;
   bool writeExampleStats = false;
@@ -31,10 +31,6 @@ struct Options {
 // Parses the arguments (argv without the program name). `defaultPluginDir` is used when
 // --plugin-dir is not given. Throws tools::UsageError naming the option or value at fault.
 Options parseCommandLine(const std::vector<std::string>& args, const std::string& defaultPluginDir);
-
-// A requested total gain: a finite number above 0 that single precision holds. The host never
-// requests a gain of 0 or below, so expose and sweep refuse one alike. Throws tools::UsageError.
-float parseRequestedGain(const std::string& text, const std::string& what);
 
 // The --help text.
 std::string helpText(const std::string& defaultPluginDir);

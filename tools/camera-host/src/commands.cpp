@@ -17,14 +17,6 @@
 namespace camera_host {
 namespace {
 
-const ModuleInfo& resolveModule(const std::string& name) {
-  const ModuleInfo* module = findModule(name);
-  if (!module) {
-    throw tools::BadInput("unknown module \"" + name + "\"; known modules: " + knownModuleNames());
-  }
-  return *module;
-}
-
 // The user's map is read before anything is loaded, so that a bad file is reported first.
 std::optional<RegisterMap> userRegisterMap(const Options& options) {
   if (!options.mapFile) return std::nullopt;
@@ -38,8 +30,8 @@ RegisterMap registerMapFor(const Options& options, std::optional<RegisterMap> us
 void applyAnalogGainCeiling(const SensorPlugin& plugin, const Options& options,
                             std::vector<std::string>& libraryOutput) {
   if (!options.maxAnalogGain) return;
-  const UpdateMaxAnalogGainFn update = plugin.table().UpdateMaxAnalogGain;
-  plugin.requireSlot(reinterpret_cast<const void*>(update), "UpdateMaxAnalogGain");
+  const UpdateMaxAnalogGainFn update =
+      plugin.requireSlot(&SensorLibraryAPITable::UpdateMaxAnalogGain, "UpdateMaxAnalogGain");
   tools::captureStdout(libraryOutput, [&] { update(*options.maxAnalogGain); });
 }
 
@@ -79,36 +71,35 @@ int runList(const Options& options) {
 }
 
 void requireExposureSlots(const SensorPlugin& plugin) {
-  plugin.requireSlot(reinterpret_cast<const void*>(plugin.table().CalculateExposure),
-                     "CalculateExposure");
-  plugin.requireSlot(reinterpret_cast<const void*>(plugin.table().FillExposureSettings),
-                     "FillExposureSettings");
+  plugin.requireSlot(&SensorLibraryAPITable::CalculateExposure, "CalculateExposure");
+  plugin.requireSlot(&SensorLibraryAPITable::FillExposureSettings, "FillExposureSettings");
 }
 
-// What expose and sweep share, prepared in the order that decides which fault a bad call
-// reports first: the module, the user's map file, the plug-in and its exposure slots, the
-// register map, the analog-gain ceiling. `libraryOutput` holds what the plug-in printed
-// meanwhile.
+// What expose and sweep share. `libraryOutput` holds what the plug-in printed while it was
+// loaded and given the ceiling.
 struct ExposureSession {
-  explicit ExposureSession(const Options& options)
-      : module(resolveModule(options.module)),
-        userMap(userRegisterMap(options)),
-        plugin(options.pluginDir, options.module),
-        libraryOutput(plugin.loadOutput()) {
-    requireExposureSlots(plugin);
-    map = registerMapFor(options, std::move(userMap));
-    applyAnalogGainCeiling(plugin, options, libraryOutput);
-  }
-
   const ModuleInfo& module;
-  std::optional<RegisterMap> userMap;
-  const SensorPlugin plugin;
+  SensorPlugin plugin;
   RegisterMap map;
   std::vector<std::string> libraryOutput;
 };
 
+// Prepares a session step by step, in the order that decides which fault a bad call reports
+// first: the module, the user's map file, the plug-in and its exposure slots, the shipped map
+// (a module without exposure control ships none), the analog-gain ceiling.
+ExposureSession openExposureSession(const Options& options) {
+  const ModuleInfo& module = requireModule(options.module);
+  std::optional<RegisterMap> userMap = userRegisterMap(options);
+  SensorPlugin plugin(options.pluginDir, options.module);
+  requireExposureSlots(plugin);
+  RegisterMap map = registerMapFor(options, std::move(userMap));
+  std::vector<std::string> libraryOutput = plugin.loadOutput();
+  applyAnalogGainCeiling(plugin, options, libraryOutput);
+  return {module, std::move(plugin), std::move(map), std::move(libraryOutput)};
+}
+
 int runExpose(const Options& options) {
-  const ExposureSession session(options);
+  const ExposureSession session = openExposureSession(options);
   const ReportHeader header = headerFor(session.plugin, &session.map);
   if (!options.json) printExposurePreambleText(header, options.exposure);
   ExposureOutcome outcome =
@@ -124,7 +115,7 @@ int runExpose(const Options& options) {
 }
 
 int runSweepCommand(const Options& options) {
-  const ExposureSession session(options);
+  const ExposureSession session = openExposureSession(options);
   const ReportHeader header = headerFor(session.plugin, &session.map);
   const std::vector<float> gains = sweepGains(options.sweep);
   SweepRowReady rowReady;
@@ -151,7 +142,7 @@ int writeExampleStatistics(const Options& options) {
 }
 
 int runStats(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   if (options.writeExampleStats) return writeExampleStatistics(options);
   const std::vector<uint8_t> block = readStatisticsFile(options.statsFile);
   const SensorPlugin plugin(options.pluginDir, options.module);
@@ -169,7 +160,7 @@ int runStats(const Options& options) {
 }
 
 int runWhiteBalance(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   const SensorPlugin plugin(options.pluginDir, options.module);
   const ReportHeader header = headerFor(plugin, nullptr);
   if (!options.json) printWhiteBalancePreambleText(header, options.whiteBalanceGains);
@@ -185,7 +176,7 @@ int runWhiteBalance(const Options& options) {
 }
 
 int runMap(const Options& options) {
-  resolveModule(options.module);
+  requireModule(options.module);
   const RegisterMap map = registerMapFor(options, userRegisterMap(options));
   std::printf("%s\n", registerMapToJson(map).c_str());
   return tools::kExitSuccess;

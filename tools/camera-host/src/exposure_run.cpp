@@ -122,16 +122,16 @@ double relativeError(double achieved, double requested) {
 
 ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module,
                             const RegisterMap& map, const ExposureInput& input) {
-  const SensorLibraryAPITable& table = plugin.table();
-  plugin.requireSlot(reinterpret_cast<const void*>(table.CalculateExposure), "CalculateExposure");
-  plugin.requireSlot(reinterpret_cast<const void*>(table.FillExposureSettings),
-                     "FillExposureSettings");
+  const CalculateExposureFn calculate =
+      plugin.requireSlot(&SensorLibraryAPITable::CalculateExposure, "CalculateExposure");
+  const FillExposureSettingsFn fill =
+      plugin.requireSlot(&SensorLibraryAPITable::FillExposureSettings, "FillExposureSettings");
 
   ExposureOutcome outcome{};
   outcome.result = unityResult();
   const ExposureRequest request = makeRequest(input);
   const int32_t calculated = tools::captureStdout(
-      outcome.libraryOutput, [&] { return table.CalculateExposure(&outcome.result, &request); });
+      outcome.libraryOutput, [&] { return calculate(&outcome.result, &request); });
   if (calculated != 1) {
     throw tools::Failure(plugin.module() + ": CalculateExposure reported failure (result " +
                          std::to_string(calculated) + ")");
@@ -143,9 +143,8 @@ ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module
   outcome.preCount = info.preSettings.count;
   outcome.postCount = info.postSettings.count;
   RegSettingListStorage<kListCapacity> list{};
-  const int32_t filled = tools::captureStdout(outcome.libraryOutput, [&] {
-    return table.FillExposureSettings(list.list(), &outcome.fillRequestAfter);
-  });
+  const int32_t filled = tools::captureStdout(
+      outcome.libraryOutput, [&] { return fill(list.list(), &outcome.fillRequestAfter); });
   outcome.count = list.count;
   outcome.entries = tagEntries(list.entries, list.count, outcome.preCount, outcome.postCount);
   if (filled != 1) throw tools::Failure(fillFailure(plugin, outcome));

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "exposure_run.h"
@@ -43,7 +43,8 @@ SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, cons
                       const ExposureInput& input, const std::vector<float>& gains,
                       const SweepRowReady& rowReady = {});
 
-// For each value, whether it is below the value before it (the first is never flagged).
-std::vector<bool> fallsBelowPrevious(std::span<const double> achieved);
+// Whether an achieved gain falls below the one of the row before it; a first row, without one
+// before it, never falls.
+bool achievedFalls(std::optional<double> previous, double achieved);
 
 }  // namespace camera_host

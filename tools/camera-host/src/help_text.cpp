@@ -80,8 +80,9 @@ OPTIONS
 
   Options may stand before or after the command; an unknown one is refused by name. A value
   that starts with "-" and a letter is taken for an option: write --name=VALUE for it.
-  Requested total gains (--gain, --second-gain, --third-gain, --from, --to) must be finite
-  numbers above 0: a host never requests a gain of 0 or below.
+  Requested total gains (--gain, --second-gain, --third-gain, --from, --to) and the
+  analog-gain ceiling (--max-analog-gain) must be finite numbers above 0: a host never requests
+  a gain, nor sets a ceiling, of 0 or below.
 
 TOTAL GAIN
   reported    analogRealGain x digitalRealGain x ISPDigitalGain as CalculateExposure returns

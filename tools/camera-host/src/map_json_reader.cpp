@@ -135,7 +135,7 @@ uint32_t MapJsonReader::parseU32Text(const std::string& text, const std::string&
 }
 
 void MapJsonReader::checkKeys(const json& object, const std::string& where,
-                              std::initializer_list<std::string_view> keys) const {
+                              const std::vector<std::string_view>& keys) const {
   for (const auto& item : object.items()) {
     if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
       fail("unknown key \"" + item.key() + "\" in " + where);

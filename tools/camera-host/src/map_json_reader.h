@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace camera_host {
 
@@ -27,9 +27,7 @@ class MapJsonReader {
 
   // Refuses any key of `object` that is not among `keys`; `where` names the object.
   void checkKeys(const nlohmann::json& object, const std::string& where,
-                 std::initializer_list<std::string_view> keys) const;
-
-  const std::string& source() const { return source_; }
+                 const std::vector<std::string_view>& keys) const;
 
  private:
   uint32_t parseU32Text(const std::string& text, const std::string& where) const;

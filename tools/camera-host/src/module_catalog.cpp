@@ -1,6 +1,8 @@
 // The camera modules this host knows.
 #include "module_catalog.h"
 
+#include "tool_common/exit_status.h"
+
 namespace camera_host {
 namespace {
 
@@ -33,20 +35,15 @@ std::span<const ModuleInfo> knownModules() {
   return kModules;
 }
 
-const ModuleInfo* findModule(std::string_view name) {
+const ModuleInfo& requireModule(std::string_view name) {
   for (const ModuleInfo& module : kModules) {
-    if (module.name == name) return &module;
+    if (module.name == name) return module;
   }
-  return nullptr;
-}
-
-std::string knownModuleNames() {
-  std::string names;
+  std::string known;
   for (const ModuleInfo& module : kModules) {
-    if (!names.empty()) names += ", ";
-    names += module.name;
+    known += std::string(known.empty() ? "" : ", ") + std::string(module.name);
   }
-  return names;
+  throw tools::BadInput("unknown module \"" + std::string(name) + "\"; known modules: " + known);
 }
 
 }  // namespace camera_host

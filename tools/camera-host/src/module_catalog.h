@@ -31,10 +31,8 @@ struct ModuleInfo {
 // Every module this host knows, by name.
 std::span<const ModuleInfo> knownModules();
 
-// Null for a module this host does not know.
-const ModuleInfo* findModule(std::string_view name);
-
-// "imx219, imx586, ..." for messages.
-std::string knownModuleNames();
+// The module named `name`. Throws tools::BadInput naming the known modules for a module this
+// host does not know.
+const ModuleInfo& requireModule(std::string_view name);
 
 }  // namespace camera_host

@@ -46,18 +46,14 @@ bool moduleReads(const ModuleInfo& module, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-const ModuleInfo& knownModule(const std::string& name) {
-  const ModuleInfo* module = findModule(name);
-  if (!module) throw tools::BadInput("unknown module \"" + name + "\"");
-  return *module;
-}
-
+// The keys a map may give: its module, its description and the fields of the tables above.
 void checkTopLevelKeys(const MapJsonReader& reader, const json& root) {
-  reader.checkKeys(root, "the map",
-                   {"module", "description", "frameLengthLinesAddress", "exposureAddress",
-                    "secondExposureAddress", "analogGainAddress", "secondAnalogGainAddress",
-                    "digitalGainAddress", "preSettings", "preSettingsCount", "postSettings",
-                    "postSettingsCount"});
+  std::vector<std::string_view> keys = {"module", "description"};
+  for (const AddressField& field : kAddressFields) keys.push_back(field.key);
+  for (const SettingsField& field : kSettingsFields) {
+    keys.insert(keys.end(), {field.key, field.countKey});
+  }
+  reader.checkKeys(root, "the map", keys);
 }
 
 std::string readText(const MapJsonReader& reader, const json& root, const char* key) {
@@ -166,7 +162,7 @@ nlohmann::ordered_json settingsToJson(const RegSettingList& list) {
 
 RegisterMap parseRegisterMap(std::string_view text, const std::string& source,
                              const std::string& module) {
-  const ModuleInfo& info = knownModule(module);
+  const ModuleInfo& info = requireModule(module);
   const MapJsonReader reader(source);
   const json root = reader.parse(text);
   if (!root.is_object()) reader.fail("the map must be a JSON object");
@@ -189,10 +185,6 @@ RegisterMap loadRegisterMapFile(const std::string& path, const std::string& modu
   return parseRegisterMap(text, path, module);
 }
 
-bool hasDefaultRegisterMap(const std::string& module) {
-  return defaultMapText(module).has_value();
-}
-
 RegisterMap defaultRegisterMap(const std::string& module) {
   const std::optional<std::string_view> text = defaultMapText(module);
   if (!text) {
@@ -202,7 +194,7 @@ RegisterMap defaultRegisterMap(const std::string& module) {
 }
 
 std::string registerMapToJson(const RegisterMap& map) {
-  const ModuleInfo& module = knownModule(map.module);
+  const ModuleInfo& module = requireModule(map.module);
   const ExposureRegisterInfo& info = map.registers.info;
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["module"] = map.module;

@@ -48,9 +48,6 @@ RegisterMap loadRegisterMapFile(const std::string& path, const std::string& modu
 // The map that ships for `module`. Throws tools::BadInput when there is none.
 RegisterMap defaultRegisterMap(const std::string& module);
 
-// True when the tool ships a map for `module`.
-bool hasDefaultRegisterMap(const std::string& module);
-
 // The map as JSON text in the file format: the addresses its module reads, in hex.
 std::string registerMapToJson(const RegisterMap& map);
 

@@ -166,17 +166,19 @@ void printSweepRowText(const SweepRow& row) {
 }
 
 void printSweepSummaryText(const SweepOutcome& sweep) {
-  double worst = 0.0;
-  float worstAt = 0.0f;
+  // The first row of the largest error, a requested gain of the sweep even when every error is 0.
+  const auto worst = std::max_element(
+      sweep.rows.begin(), sweep.rows.end(), [](const SweepRow& a, const SweepRow& b) {
+        return std::fabs(a.relativeError) < std::fabs(b.relativeError);
+      });
+  if (worst != sweep.rows.end()) {
+    std::printf("\nlargest error %+.4f %% at requested gain %g\n", worst->relativeError * 100.0,
+                double(worst->requested));
+  }
   std::vector<float> falls;
   for (const SweepRow& row : sweep.rows) {
-    if (std::fabs(row.relativeError) > std::fabs(worst)) {
-      worst = row.relativeError;
-      worstAt = row.requested;
-    }
     if (row.nonMonotonic) falls.push_back(row.requested);
   }
-  std::printf("\nlargest error %+.4f %% at requested gain %g\n", worst * 100.0, double(worstAt));
   if (falls.empty()) {
     std::printf("achieved gain is monotonic over the sweep\n");
   } else {

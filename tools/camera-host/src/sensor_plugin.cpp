@@ -45,8 +45,7 @@ SensorPlugin::SensorPlugin(const std::string& directory, const std::string& modu
   tools::captureStdout(loadOutput_, [&] { fillTable(&table_); });
 }
 
-void SensorPlugin::requireSlot(const void* slot, const char* operation) const {
-  if (slot) return;
+void SensorPlugin::refuseNullSlot(const char* operation) const {
   throw tools::Failure(module_ + ": the library offers no " + operation + " (null slot in " +
                        path_ + ")");
 }

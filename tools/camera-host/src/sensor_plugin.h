@@ -33,10 +33,17 @@ class SensorPlugin {
   // Lines the library printed while it was loaded and filled the table.
   const std::vector<std::string>& loadOutput() const { return loadOutput_; }
 
-  // Throws tools::Failure naming the operation when its slot is null.
-  void requireSlot(const void* slot, const char* operation) const;
+  // The function in `slot` of the table, e.g. requireSlot(&SensorLibraryAPITable::StatsParse,
+  // "StatsParse"). Throws tools::Failure naming `operation` when the slot is null.
+  template <class Fn>
+  Fn requireSlot(Fn SensorLibraryAPITable::*slot, const char* operation) const {
+    if (!(table_.*slot)) refuseNullSlot(operation);
+    return table_.*slot;
+  }
 
  private:
+  [[noreturn]] void refuseNullSlot(const char* operation) const;
+
   std::string module_;
   std::string path_;
   std::vector<std::string> loadOutput_;

@@ -318,6 +318,14 @@ TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
   EXPECT_TRUE(report["achievedFallsAt"].empty());
 }
 
+// Where the achieved gain matches every request, the largest error still names a requested gain.
+TEST(CameraHostSweepText, NamesARequestedGainForTheLargestError) {
+  const tools::ChildRun run = runCameraHost({"sweep", "imx586", "--from", "2", "--to", "3"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("\nlargest error +0.0000 % at requested gain 2\n"), std::string::npos)
+      << run.out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // statistics and white balance
 
@@ -358,18 +366,36 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
 // for a file, directory or FIFO that the test makes.
 
 struct BadInputCase {
-  const char* name;
+  std::string name;
   std::vector<std::string> args;
   int exitStatus;             // minus a signal for a run that a plug-in ends
-  const char* message;        // words on standard error; nullptr: none expected
+  std::string message;        // words on standard error; empty: none expected
   const char* out = nullptr;  // words on standard output, besides a refusal's empty one
 };
 
+// expose imx586 refusing the register map `file`.
+BadInputCase refusedMap(const char* name, const char* file, const char* words) {
+  return {name, {"expose", "imx586", "--gain", "2", "--map", file}, kExitBadInput, words};
+}
+
+// stats imx586 refusing the statistics file `file`.
+BadInputCase refusedStatistics(const char* name, const char* file, const char* words) {
+  return {name, {"stats", "imx586", file}, kExitBadInput, words};
+}
+
 std::vector<BadInputCase> badInputCases() {
   const char* const kGainRule = "a requested total gain must be above 0";
-  return {
+  std::vector<BadInputCase> cases = {
       // The command line.
       {"unknown_command", {"program"}, kExitBadInput, "unknown command \"program\""},
+      {"operand_of_a_command_without_module",
+       {"list", "imx586"},
+       kExitBadInput,
+       "list takes 0 argument(s), not 1"},
+      {"operand_after_the_module",
+       {"white-balance", "imx586", "1", "1"},
+       kExitBadInput,
+       "white-balance takes 3 argument(s) after the module, not 2"},
       {"unknown_option_before_the_command",
        {"--frob", "list"},
        kExitBadInput,
@@ -382,7 +408,7 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", "imx586", "--json", "--frob=1"},
        kExitBadInput,
        "unknown option \"--frob\""},
-      {"version", {"--version"}, kExitSuccess, nullptr, "camera-host " CAMERA_HOST_VERSION "\n"},
+      {"version", {"--version"}, kExitSuccess, "", "camera-host " CAMERA_HOST_VERSION "\n"},
       {"option_taken_for_a_value",
        {"expose", "imx586", "--gain", "--lines", "5"},
        kExitBadInput,
@@ -408,7 +434,7 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
        kExitBadInput,
        "a third exposure needs a second one"},
-      // One gain rule for expose and sweep.
+      // One gain rule for expose and sweep, the ceiling included.
       {"expose_negative_gain", {"expose", "imx586", "--gain", "-3"}, kExitBadInput, kGainRule},
       {"expose_zero_gain", {"expose", "imx586", "--gain", "0"}, kExitBadInput, kGainRule},
       {"expose_zero_second_gain",
@@ -417,6 +443,14 @@ std::vector<BadInputCase> badInputCases() {
        kGainRule},
       {"sweep_negative_start", {"sweep", "imx586", "--from", "-5"}, kExitBadInput, kGainRule},
       {"sweep_zero_end", {"sweep", "imx586", "--from", "0", "--to", "0"}, kExitBadInput, kGainRule},
+      {"negative_ceiling",
+       {"expose", "imx586", "--gain", "2", "--max-analog-gain", "-1"},
+       kExitBadInput,
+       "--max-analog-gain \"-1\": an analog-gain ceiling must be above 0"},
+      {"zero_ceiling",
+       {"sweep", "imx586", "--max-analog-gain", "0"},
+       kExitBadInput,
+       "--max-analog-gain \"0\": an analog-gain ceiling must be above 0"},
       // The module and its plug-in.
       {"unknown_module",
        {"expose", "imx999", "--gain", "2"},
@@ -437,90 +471,48 @@ std::vector<BadInputCase> badInputCases() {
       {"fifo_in_the_plugin_directory",
        {"list", "--plugin-dir", "@fifodir"},
        kExitFailure,
-       nullptr,
+       "",
        "x  @fifodir/libsensor_x.so\n"
        "  not usable: cannot load @fifodir/libsensor_x.so: not a regular file (a FIFO)"},
       {"plugin_aborts_in_a_call",
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_CRASH_DIR},
        -SIGABRT,
-       nullptr,
+       "",
        "camera-host expose imx586\n"},
       {"no_exposure_control",
        {"expose", "lt7911uxc", "--gain", "2"},
        kExitFailure,
        "lt7911uxc: the library offers no CalculateExposure (null slot"},
       // Register maps.
-      {"malformed_map",
-       {"expose", "imx586", "--gain", "2", "--map", "@malformed"},
-       kExitBadInput,
-       "malformed.json: not valid JSON: parse error at line 1, column 30"},
-      {"map_without_module",
-       {"expose", "imx586", "--gain", "2", "--map", "@nomodule"},
-       kExitBadInput,
-       "nomodule.json: names no module"},
-      {"partial_map",
-       {"expose", "imx586", "--gain", "2", "--map", "@partial"},
-       kExitBadInput,
-       "partial.json: lacks frameLengthLinesAddress, secondExposureAddress, analogGainAddress, "
-       "secondAnalogGainAddress, digitalGainAddress"},
-      {"map_for_another_module",
-       {"expose", "imx586", "--gain", "2", "--map", "@other"},
-       kExitBadInput,
-       "is for module \"ov2685\", not \"imx586\""},
-      {"map_with_a_decimal_string",
-       {"expose", "imx586", "--gain", "2", "--map", "@decimal"},
-       kExitBadInput,
-       "exposureAddress \"202\" is a decimal string"},
-      {"map_with_a_leading_zero",
-       {"expose", "imx586", "--gain", "2", "--map", "@leadingzero"},
-       kExitBadInput,
-       "exposureAddress \"0202\" is ambiguous (a leading zero)"},
-      {"map_with_a_duplicate_key",
-       {"expose", "imx586", "--gain", "2", "--map", "@duplicate"},
-       kExitBadInput,
-       "duplicate key \"exposureAddress\" in the map"},
-      {"map_with_unknown_key",
-       {"expose", "imx586", "--gain", "2", "--map", "@typo"},
-       kExitBadInput,
-       "unknown key \"exposureAdress\" in the map"},
+      refusedMap("malformed_map", "@malformed",
+                 "malformed.json: not valid JSON: parse error at line 1, column 30"),
+      refusedMap("map_without_module", "@nomodule", "nomodule.json: names no module"),
+      refusedMap("partial_map", "@partial",
+                 "partial.json: lacks frameLengthLinesAddress, secondExposureAddress, "
+                 "analogGainAddress, secondAnalogGainAddress, digitalGainAddress"),
+      refusedMap("map_for_another_module", "@other", "is for module \"ov2685\", not \"imx586\""),
+      refusedMap("map_with_a_decimal_string", "@decimal",
+                 "exposureAddress \"202\" is a decimal string"),
+      refusedMap("map_with_a_leading_zero", "@leadingzero",
+                 "exposureAddress \"0202\" is ambiguous (a leading zero)"),
+      refusedMap("map_with_a_duplicate_key", "@duplicate",
+                 "duplicate key \"exposureAddress\" in the map"),
+      refusedMap("map_with_unknown_key", "@typo", "unknown key \"exposureAdress\" in the map"),
       {"map_is_a_fifo",
        {"map", "imx586", "--map", "@fifo"},
        kExitBadInput,
        "register map @fifo: not a regular file (a FIFO)"},
-      {"imx586_list_failed",
-       {"expose", "imx586", "--gain", "2", "--map", "@eleven586"},
-       kExitFailure,
-       "imx586: FillExposureSettings reported failure (result 0); the list holds 0 entries; "
-       "the register map passes 11 pre-settings and 0 post-settings, its lists hold 10"},
-      {"imx219_list_failed",
-       {"expose", "imx219", "--gain", "2", "--map", "@eleven219"},
-       kExitFailure,
-       "imx219: FillExposureSettings reported failure (result 0)"},
-      {"ov2685_list_failed",
-       {"expose", "ov2685", "--gain", "2", "--map", "@eleven2685"},
-       kExitFailure,
-       "ov2685: FillExposureSettings reported failure (result 0)"},
       // Statistics files.
-      {"statistics_from_dev_zero",
-       {"stats", "imx586", "/dev/zero"},
-       kExitBadInput,
-       "statistics file /dev/zero: not a regular file (a character device)"},
-      {"statistics_from_a_fifo",
-       {"stats", "imx586", "@fifo"},
-       kExitBadInput,
-       "statistics file @fifo: not a regular file (a FIFO)"},
-      {"statistics_from_a_directory",
-       {"stats", "imx586", "@empty"},
-       kExitBadInput,
-       "statistics file @empty: not a regular file (a directory)"},
-      {"statistics_block_too_short",
-       {"stats", "imx586", "@short"},
-       kExitBadInput,
-       "holds 10 bytes; a statistics block is 720 bytes"},
-      {"statistics_file_of_a_gigabyte",
-       {"stats", "imx586", "@huge"},
-       kExitBadInput,
-       "holds 1073741824 bytes; a statistics block is 720 bytes"},
+      refusedStatistics("statistics_from_dev_zero", "/dev/zero",
+                        "statistics file /dev/zero: not a regular file (a character device)"),
+      refusedStatistics("statistics_from_a_fifo", "@fifo",
+                        "statistics file @fifo: not a regular file (a FIFO)"),
+      refusedStatistics("statistics_from_a_directory", "@empty",
+                        "statistics file @empty: not a regular file (a directory)"),
+      refusedStatistics("statistics_block_too_short", "@short",
+                        "holds 10 bytes; a statistics block is 720 bytes"),
+      refusedStatistics("statistics_file_of_a_gigabyte", "@huge",
+                        "holds 1073741824 bytes; a statistics block is 720 bytes"),
       {"example_statistics_to_a_full_device",
        {"stats", "imx586", "--write-example", "/dev/full"},
        kExitFailure,
@@ -535,6 +527,16 @@ std::vector<BadInputCase> badInputCases() {
        kExitFailure,
        "imx219: the library offers no FillAutoWhiteBalanceSettings"},
   };
+  // A map that passes 11 pre-settings to a list of 10: every exposure plug-in reports failure.
+  for (const std::string& module : exposureModules()) {
+    cases.push_back({module + "_list_failed",
+                     {"expose", module, "--gain", "2", "--map", "@eleven" + module},
+                     kExitFailure,
+                     module + ": FillExposureSettings reported failure (result 0); the list holds "
+                              "0 entries; the register map passes 11 pre-settings and 0 "
+                              "post-settings, its lists hold 10"});
+  }
+  return cases;
 }
 
 class CameraHostBadInput : public testing::TestWithParam<BadInputCase> {};
@@ -559,12 +561,13 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
       {"leadingzero", [] { return mapText("imx586", "\"0202\""); }},
       {"duplicate", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAddress": 514)"); }},
       {"typo", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAdress": 1)"); }},
-      {"eleven586", [] { return mapText("imx586", "\"0x0202\"", R"(, "preSettingsCount": 11)"); }},
-      {"eleven219", [] { return mapText("imx219", "\"0x015A\"", R"(, "preSettingsCount": 11)"); }},
-      {"eleven2685", [] { return mapText("ov2685", "\"0x3501\"", R"(, "preSettingsCount": 11)"); }},
   };
   if (const auto map = maps.find(name); map != maps.end()) {
     return dir.file(name + ".json", map->second());
+  }
+  if (name.starts_with("eleven")) {  // "eleven<module>"
+    const std::string module = name.substr(std::string("eleven").size());
+    return dir.file(name + ".json", shippedMapWith(module, {{"preSettingsCount", 11}}).dump());
   }
   if (name == "empty") return dir.path();
   if (name == "junk") {
@@ -612,7 +615,7 @@ TEST_P(CameraHostBadInput, GivesAClearMessageAndTheRightExitStatusWithoutHanging
 
   const tools::ChildRun run = runCameraHost(args);
   EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-  if (c.message) {
+  if (!c.message.empty()) {
     EXPECT_EQ(run.err.rfind("camera-host: error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(resolve(c.message, dir)), std::string::npos) << "stderr: " << run.err;
   } else {
@@ -629,7 +632,7 @@ TEST_P(CameraHostBadInput, GivesAClearMessageAndTheRightExitStatusWithoutHanging
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraHostBadInput, testing::ValuesIn(badInputCases()),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         [](const auto& param) { return param.param.name; });
 
 TEST(CameraHostHelp, DescribesCommandsOptionsAndExitStatus) {
   const tools::ChildRun run = runCameraHost({"--help"});

@@ -18,7 +18,18 @@ struct FallsCase {
   std::vector<bool> falls;
 };
 
-TEST(FallsBelowPrevious, FlagsEveryDropAndNothingElse) {
+// The flags that a sweep gives its rows, one achieved gain after another.
+std::vector<bool> fallFlags(const std::vector<double>& achieved) {
+  std::vector<bool> falls;
+  std::optional<double> previous;
+  for (const double gain : achieved) {
+    falls.push_back(achievedFalls(previous, gain));
+    previous = gain;
+  }
+  return falls;
+}
+
+TEST(AchievedFalls, FlagsEveryDropAndNothingElse) {
   const FallsCase cases[] = {
       {{}, {}},
       {{1.0}, {false}},
@@ -26,7 +37,7 @@ TEST(FallsBelowPrevious, FlagsEveryDropAndNothingElse) {
       {{1.0, 2.0, 1.5, 3.0}, {false, false, true, false}},
       {{10.6, 0.04, 0.05, 0.02}, {false, true, false, true}},
   };
-  for (const FallsCase& c : cases) EXPECT_EQ(fallsBelowPrevious(c.achieved), c.falls);
+  for (const FallsCase& c : cases) EXPECT_EQ(fallFlags(c.achieved), c.falls);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "default_maps.h"
 #include "tool_common/exit_status.h"
 
 namespace camera_host {
@@ -37,7 +38,7 @@ TEST(DefaultRegisterMap, ShipsTheAddressesOfEachExposureModule) {
     EXPECT_EQ(info.preSettings.count, 0u);
     EXPECT_EQ(info.postSettings.count, 0u);
   }
-  EXPECT_FALSE(hasDefaultRegisterMap("lt7911uxc"));
+  EXPECT_FALSE(defaultMapText("lt7911uxc").has_value());
   EXPECT_THROW(defaultRegisterMap("lt7911uxc"), tools::BadInput);
 }
 

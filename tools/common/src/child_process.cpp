@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "read_from_offset.h"
 #include "tool_common/exit_status.h"
 
 extern char** environ;
@@ -31,15 +32,7 @@ class ScratchFile {
   ScratchFile& operator=(const ScratchFile&) = delete;
 
   int fd() const { return fileno(file_); }
-  std::string contents() const {
-    std::string text;
-    char buffer[4096];
-    off_t offset = 0;
-    for (ssize_t got; (got = pread(fd(), buffer, sizeof buffer, offset)) > 0; offset += got) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
+  std::string contents() const { return internal::readFromOffset(fd(), 0); }
 
  private:
   std::FILE* file_;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "read_from_offset.h"
+
 namespace tools {
 namespace {
 
@@ -48,15 +50,7 @@ StdoutCapture::~StdoutCapture() {
 
 std::string StdoutCapture::readFrom(long offset) const {
   std::fflush(stdout);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = pread(fileno(file_), buffer, sizeof buffer, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return text;
-    text.append(buffer, static_cast<std::size_t>(got));
-    offset += got;
-  }
+  return internal::readFromOffset(fileno(file_), offset);
 }
 
 std::string StdoutCapture::text() const {
