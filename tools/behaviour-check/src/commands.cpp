@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "comparison.h"
+#include "directories.h"
 #include "drive.h"
 #include "report.h"
 #include "tool_common/exit_status.h"
@@ -19,8 +20,20 @@ DriveSettings settingsOf(const Options& options) {
   return DriveSettings{options.workerTimeout};
 }
 
+// --lib-dir, or the directory beside this program, where a missing one is a fault of the
+// installation rather than of the command line.
 std::string libraryDirectory(const Options& options) {
-  return options.libDir.empty() ? defaultLibraryDirectory() : options.libDir;
+  if (!options.libDir.empty()) {
+    requireDirectory(options.libDir, "--lib-dir");
+    return options.libDir;
+  }
+  const std::string directory = defaultLibraryDirectory();
+  const std::string problem = whyNotADirectory(directory);
+  if (!problem.empty()) {
+    throw tools::Failure("library directory " + directory + " beside this program: " + problem +
+                         " (--lib-dir names another)");
+  }
+  return directory;
 }
 
 // The instance size joins libdeflicker's differences, first.
@@ -59,6 +72,7 @@ std::size_t transcriptBytes(const Transcript& transcript) {
 
 int runRecord(const Options& options) {
   const std::string directory = options.operands.front();
+  requireDirectoryOrAbsent(directory, "transcript directory");
   const Transcript transcript = recordLibraries(libraryDirectory(options), settingsOf(options));
   bool failed = false;
   for (const LibraryTranscript& library : transcript.libraries) {
@@ -95,6 +109,9 @@ int runCheck(const Options& options) {
 }
 
 int runCompare(const Options& options) {
+  for (const std::string& directory : options.operands) {
+    requireDirectory(directory, "library directory");
+  }
   const Transcript a = recordLibraries(options.operands[0], settingsOf(options));
   if (workerAbandoned()) {
     std::fprintf(stderr, "behaviour-check: error: %s: %s\n", options.operands[0].c_str(),

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "directories.h"
 #include "library_drivers.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
@@ -116,10 +117,8 @@ void writeTranscript(const Transcript& transcript, const std::string& directory)
 }
 
 Baseline readBaseline(const std::string& directory) {
+  requireDirectory(directory, "baseline");
   const std::filesystem::path dir(directory);
-  if (!std::filesystem::is_directory(dir)) {
-    throw tools::BadInput("baseline " + directory + ": not a directory");
-  }
   Baseline baseline;
   for (const LibraryDriver& driver : kLibraryDrivers) {
     const std::filesystem::path path = dir / (std::string(driver.name) + ".txt");

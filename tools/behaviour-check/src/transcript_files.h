@@ -20,8 +20,9 @@ struct Baseline {
 // tools::Failure naming the file that cannot be written.
 void writeTranscript(const Transcript& transcript, const std::string& directory);
 
-// Reads a directory written by writeTranscript. Throws tools::BadInput naming a file that is
-// missing or unreadable, or a line that is not in the transcript's form.
+// Reads a directory written by writeTranscript. Throws tools::BadInput naming the directory when
+// it is not one, a file that is missing or unreadable, or a line that is not in the transcript's
+// form.
 Baseline readBaseline(const std::string& directory);
 
 // The text of one library's file.
