@@ -60,6 +60,8 @@ std::vector<Case> parseCases(const std::filesystem::path& path, const std::strin
     }
     cases.push_back(Case{line.substr(0, line.find(' ')), {line}});
   }
+  // Every recording has at least its "entries" case: a file without one was cut.
+  if (cases.empty()) throw tools::BadInput("baseline file " + path.string() + ": holds no cases");
   return cases;
 }
 

@@ -21,8 +21,8 @@ struct Baseline {
 void writeTranscript(const Transcript& transcript, const std::string& directory);
 
 // Reads a directory written by writeTranscript. Throws tools::BadInput naming the directory when
-// it is not one, a file that is missing or unreadable, or a line that is not in the transcript's
-// form.
+// it is not one, a file that is missing, unreadable or holds no cases, or a line that is not in
+// the transcript's form.
 Baseline readBaseline(const std::string& directory);
 
 // The text of one library's file.

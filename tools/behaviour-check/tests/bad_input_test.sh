@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bad input is refused before anything is recorded: exit status 2, one message on standard error
-# that names the path, and nothing on standard output.
+# Bad input (a directory that cannot serve, a damaged baseline) is refused before anything is
+# recorded: exit status 2, one message on standard error that names the path, and nothing on
+# standard output.
 # Usage: bad_input_test.sh TOOL BASELINE LIB_DIR SCRATCH
 # BEHAVIOUR_CHECK_EMULATOR, when set, runs the tool (qemu-aarch64 for the cross build).
 set -uo pipefail
@@ -11,6 +12,9 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 mkfifo "$scratch/fifo"
 touch "$scratch/file"
+# A baseline whose IMX586 transcript was cut to its header.
+cp -r "$baseline" "$scratch/cut"
+grep '^#' "$baseline/sensor_imx586.txt" > "$scratch/cut/sensor_imx586.txt"
 
 # A command line, then the message that must name what is wrong.
 cases=(
@@ -22,6 +26,7 @@ cases=(
   "check $baseline --lib-dir $scratch/missing"        "--lib-dir $scratch/missing: No such file or directory"
   "check /dev/zero --lib-dir $lib"                    "baseline /dev/zero: not a directory \(a character device\)"
   "check $scratch/missing --lib-dir $lib"             "baseline $scratch/missing: No such file or directory"
+  "check $scratch/cut --lib-dir $lib"                 "baseline file $scratch/cut/sensor_imx586.txt: holds no cases"
   "compare $scratch/missing $lib"                     "library directory $scratch/missing: No such file or directory"
   "compare $lib $scratch/fifo"                        "library directory $scratch/fifo: not a directory \(a FIFO\)"
 )
