@@ -120,9 +120,6 @@ int runCompare(const Options& options) {
   }
   const Transcript b = recordLibraries(options.operands[1], settingsOf(options));
   std::vector<LibraryComparison> libraries = compareTranscripts(a, b);
-  for (std::size_t i = 0; i < libraries.size() && i < a.libraries.size(); ++i) {
-    if (libraries[i].failure.empty()) libraries[i].failure = a.libraries[i].failure;
-  }
   addInstanceSize(libraries, compareInstanceSizes(a.instanceSize, b.instanceSize, "A"));
   if (!options.json) {
     std::printf("A: %s\nB: %s\n", options.operands[0].c_str(), options.operands[1].c_str());
