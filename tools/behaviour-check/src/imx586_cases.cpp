@@ -312,9 +312,7 @@ void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
           table.FillAutoWhiteBalanceSettings(list.list(), gains[0], gains[1], gains[2]);
       return "FillAutoWhiteBalanceSettings -> " + std::to_string(rc) + " list " + list.text();
     });
-    uint8_t hostTable[128];
-    input.fill(hostTable, sizeof hostTable);
-    recordApiTable(recorder, prefix + "api", library, hostTable);
+    recordApiTable(recorder, prefix + "api", library, input);
     uint8_t block[IMX586_STATS_BLOCK_BYTES];
     input.fill(block, sizeof block);
     uint8_t parsedPrefill[sizeof(ParsedStats)];
