@@ -60,14 +60,6 @@ int report(const std::vector<LibraryComparison>& libraries, const Options& optio
   return tools::kExitSuccess;
 }
 
-std::size_t transcriptBytes(const Transcript& transcript) {
-  std::size_t bytes = 0;
-  for (const LibraryTranscript& library : transcript.libraries) {
-    bytes += libraryFileText(library).size();
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int runRecord(const Options& options) {
@@ -85,12 +77,11 @@ int runRecord(const Options& options) {
     std::fprintf(stderr, "behaviour-check: nothing written to %s\n", directory.c_str());
     return tools::kExitFailure;
   }
-  writeTranscript(transcript, directory);
+  const std::size_t bytes = writeTranscript(transcript, directory);
   for (const LibraryTranscript& library : transcript.libraries) {
     std::printf("%s: %zu cases\n", library.library.c_str(), library.cases.size());
   }
-  std::printf("wrote %s (%zu bytes, instance size %lld on %s)\n", directory.c_str(),
-              transcriptBytes(transcript),
+  std::printf("wrote %s (%zu bytes, instance size %lld on %s)\n", directory.c_str(), bytes,
               static_cast<long long>(transcript.instanceSize.value_or(-1)), runningArchitecture());
   return tools::kExitSuccess;
 }

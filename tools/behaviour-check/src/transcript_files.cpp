@@ -102,7 +102,7 @@ std::string libraryFileText(const LibraryTranscript& library) {
   return text;
 }
 
-void writeTranscript(const Transcript& transcript, const std::string& directory) {
+std::size_t writeTranscript(const Transcript& transcript, const std::string& directory) {
   const std::filesystem::path dir(directory);
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -112,10 +112,14 @@ void writeTranscript(const Transcript& transcript, const std::string& directory)
     sizes = parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
   }
   if (transcript.instanceSize) sizes[runningArchitecture()] = *transcript.instanceSize;
+  std::size_t bytes = 0;
   for (const LibraryTranscript& library : transcript.libraries) {
-    writeFile(dir / (library.library + ".txt"), libraryFileText(library));
+    const std::string text = libraryFileText(library);
+    writeFile(dir / (library.library + ".txt"), text);
+    bytes += text.size();
   }
   writeFile(dir / kArchitecturesFile, instanceSizesText(sizes));
+  return bytes;
 }
 
 Baseline readBaseline(const std::string& directory) {
