@@ -7,10 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: scripts/behaviour-baseline.sh [--update]"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 case "${1:-}" in
   "") update=false ;;
   --update) update=true ;;
-  *) echo "usage: scripts/behaviour-baseline.sh [--update]" >&2; exit 2 ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 
 for preset in release aarch64; do

@@ -2,7 +2,14 @@
 # Cross-builds the libraries and behaviour-check for aarch64 in release mode, lays out the bundle
 # (scripts/stage-bundle.sh: install tree, stripped libraries, selftest.sh with the behaviour
 # baseline, MANIFEST) and packs dist/camera-stack-<version>-aarch64.tar.gz.
+# Usage: scripts/release-bundle.sh
 set -euo pipefail
+usage="usage: scripts/release-bundle.sh"
+case "$*" in
+  "") ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage (it takes no arguments)" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 

@@ -4,15 +4,27 @@
 # SHA-256 and, for each library, its exported symbols). Used by release-bundle.sh and by the
 # test that unpacks a bundle and runs its self-test.
 # Usage: scripts/stage-bundle.sh BUILD_DIR STAGE [STRIP]   (STRIP: default aarch64-linux-gnu-strip)
+# STAGE must not exist yet: the bundle is laid out in a directory of its own.
 set -euo pipefail
+usage="usage: scripts/stage-bundle.sh BUILD_DIR STAGE [STRIP]"
+case "${1:-}" in
+  -h | --help) echo "$usage"; exit 0 ;;
+esac
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  echo "usage: scripts/stage-bundle.sh BUILD_DIR STAGE [STRIP]" >&2
+  echo "$usage" >&2
   exit 2
 fi
 build=$1 stage=$2 strip=${3:-aarch64-linux-gnu-strip}
 name=$(basename "$stage")
+if [ ! -f "$build/cmake_install.cmake" ]; then
+  echo "stage-bundle.sh: $build is not a configured build directory" >&2
+  exit 2
+fi
+if [ -e "$stage" ] || [ -L "$stage" ]; then
+  echo "stage-bundle.sh: $stage exists; name a directory that does not" >&2
+  exit 2
+fi
 
-rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 find "$stage" -name '*.so.*' -type f -exec "$strip" --strip-unneeded {} +
 # A plain strip keeps the dynamic symbols behaviour-check exports for the libraries to bind to.

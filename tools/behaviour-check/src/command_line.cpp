@@ -97,7 +97,8 @@ Options:
 )" + tools::exitStatusHelp(
              "a case differs (check, compare), a library cannot be loaded or "
              "crashes, its worker never publishes, a file cannot be written",
-             "the command line, a baseline directory that is missing or damaged");
+             "the command line, a directory it names that is missing or not a directory (record's "
+             "DIR may be new), a damaged baseline");
 }
 
 }  // namespace behaviour

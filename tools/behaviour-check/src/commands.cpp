@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "comparison.h"
+#include "directories.h"
 #include "drive.h"
 #include "report.h"
 #include "tool_common/exit_status.h"
@@ -19,8 +20,20 @@ DriveSettings settingsOf(const Options& options) {
   return DriveSettings{options.workerTimeout};
 }
 
+// --lib-dir, or the directory beside this program, where a missing one is a fault of the
+// installation rather than of the command line.
 std::string libraryDirectory(const Options& options) {
-  return options.libDir.empty() ? defaultLibraryDirectory() : options.libDir;
+  if (!options.libDir.empty()) {
+    requireDirectory(options.libDir, "--lib-dir");
+    return options.libDir;
+  }
+  const std::string directory = defaultLibraryDirectory();
+  const std::string problem = whyNotADirectory(directory);
+  if (!problem.empty()) {
+    throw tools::Failure("library directory " + directory + " beside this program: " + problem +
+                         " (--lib-dir names another)");
+  }
+  return directory;
 }
 
 // The instance size joins libdeflicker's differences, first.
@@ -47,18 +60,11 @@ int report(const std::vector<LibraryComparison>& libraries, const Options& optio
   return tools::kExitSuccess;
 }
 
-std::size_t transcriptBytes(const Transcript& transcript) {
-  std::size_t bytes = 0;
-  for (const LibraryTranscript& library : transcript.libraries) {
-    bytes += libraryFileText(library).size();
-  }
-  return bytes;
-}
-
 }  // namespace
 
 int runRecord(const Options& options) {
   const std::string directory = options.operands.front();
+  requireDirectoryOrAbsent(directory, "transcript directory");
   const Transcript transcript = recordLibraries(libraryDirectory(options), settingsOf(options));
   bool failed = false;
   for (const LibraryTranscript& library : transcript.libraries) {
@@ -71,12 +77,11 @@ int runRecord(const Options& options) {
     std::fprintf(stderr, "behaviour-check: nothing written to %s\n", directory.c_str());
     return tools::kExitFailure;
   }
-  writeTranscript(transcript, directory);
+  const std::size_t bytes = writeTranscript(transcript, directory);
   for (const LibraryTranscript& library : transcript.libraries) {
     std::printf("%s: %zu cases\n", library.library.c_str(), library.cases.size());
   }
-  std::printf("wrote %s (%zu bytes, instance size %lld on %s)\n", directory.c_str(),
-              transcriptBytes(transcript),
+  std::printf("wrote %s (%zu bytes, instance size %lld on %s)\n", directory.c_str(), bytes,
               static_cast<long long>(transcript.instanceSize.value_or(-1)), runningArchitecture());
   return tools::kExitSuccess;
 }
@@ -95,6 +100,9 @@ int runCheck(const Options& options) {
 }
 
 int runCompare(const Options& options) {
+  for (const std::string& directory : options.operands) {
+    requireDirectory(directory, "library directory");
+  }
   const Transcript a = recordLibraries(options.operands[0], settingsOf(options));
   if (workerAbandoned()) {
     std::fprintf(stderr, "behaviour-check: error: %s: %s\n", options.operands[0].c_str(),
@@ -103,9 +111,6 @@ int runCompare(const Options& options) {
   }
   const Transcript b = recordLibraries(options.operands[1], settingsOf(options));
   std::vector<LibraryComparison> libraries = compareTranscripts(a, b);
-  for (std::size_t i = 0; i < libraries.size() && i < a.libraries.size(); ++i) {
-    if (libraries[i].failure.empty()) libraries[i].failure = a.libraries[i].failure;
-  }
   addInstanceSize(libraries, compareInstanceSizes(a.instanceSize, b.instanceSize, "A"));
   if (!options.json) {
     std::printf("A: %s\nB: %s\n", options.operands[0].c_str(), options.operands[1].c_str());

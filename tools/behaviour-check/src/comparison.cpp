@@ -36,20 +36,22 @@ LibraryComparison compareLibrary(const LibraryTranscript& expected,
     comparison.failure = "not recorded";
     return comparison;
   }
-  comparison.failure = actual->failure;
+  comparison.failure = expected.failure.empty() ? actual->failure : expected.failure;
+  // A recording that failed, on either side, lacks the cases after its failure: the failure says
+  // it all, and only the cases both sides recorded are compared.
+  const bool complete = comparison.failure.empty();
   std::map<std::string, const Case*> actualCases;
   for (const Case& c : actual->cases) actualCases[c.id] = &c;
   std::set<std::string> expectedIds;
   for (const Case& c : expected.cases) {
     expectedIds.insert(c.id);
     const auto found = actualCases.find(c.id);
-    // A recording that failed lacks the cases after its failure: the failure says it all.
-    if (found == actualCases.end() && !comparison.failure.empty()) continue;
+    if (found == actualCases.end() && !complete) continue;
     const auto difference = compareCase(c, found == actualCases.end() ? nullptr : found->second);
     if (difference) comparison.differences.push_back(*difference);
   }
   for (const Case& c : actual->cases) {
-    if (!expectedIds.contains(c.id)) {
+    if (!expectedIds.contains(c.id) && complete) {
       comparison.differences.push_back(CaseDifference{c.id, "(no such case)", c.lines.front()});
     }
   }

@@ -22,7 +22,9 @@ struct LibraryComparison {
   std::string library;
   std::size_t cases = 0;  // cases on the reference side
   std::vector<CaseDifference> differences;
-  std::string failure;  // the other side could not be recorded in full
+  // Why a side could not be recorded in full (the reference side's reason first); empty when both
+  // were.
+  std::string failure;
   bool same() const { return differences.empty() && failure.empty(); }
 };
 

@@ -13,20 +13,20 @@ namespace {
 
 constexpr uint8_t kHostReservedByte = 0x5C;
 constexpr uint8_t kFillRequestHostByte = 0x66;
-constexpr std::size_t kListHeaderWords = 2;
 constexpr std::size_t kEntryWords = sizeof(RegSetting) / 4;
 
-std::string entryText(const void* entry) {
+std::string entryText(const RegSetting& entry) {
   std::string text;
   for (std::size_t w = 0; w < kEntryWords; ++w) {
     if (w != 0) text += ':';
-    text += renderWords(static_cast<const uint8_t*>(entry) + 4 * w, "x");
+    text += renderWords(reinterpret_cast<const uint8_t*>(&entry) + 4 * w, "x");
   }
   return text;
 }
 
-bool allPattern(const uint8_t* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
+bool allPattern(const RegSetting& entry) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&entry);
+  for (std::size_t i = 0; i < sizeof entry; ++i) {
     if (bytes[i] != kPatternByte) return false;
   }
   return true;
@@ -121,22 +121,18 @@ ExposureFillRequest makeFillRequest(const HostRegisterInfo& info, const FillValu
   return request;
 }
 
-HostList::HostList() : words_((kListHeaderWords * 4 + kHostListCapacity * sizeof(RegSetting)) / 8) {
-  std::memset(words_.data(), kPatternByte, words_.size() * 8);
+HostList::HostList() {
+  fillPattern(storage_);
 }
 
 std::string HostList::text() const {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(words_.data());
-  const uint8_t* entries = bytes + kListHeaderWords * 4;
   std::size_t shown = kHostListCapacity;
-  while (shown > 0 && allPattern(entries + (shown - 1) * sizeof(RegSetting), sizeof(RegSetting))) {
-    --shown;
-  }
-  std::string text =
-      "count=" + renderWords(bytes, "u") + " r=" + renderWords(bytes + 4, "x") + " [";
+  while (shown > 0 && allPattern(storage_.entries[shown - 1])) --shown;
+  std::string text = "count=" + renderWords(&storage_.count, "u") +
+                     " r=" + renderWords(storage_.reserved4, "x") + " [";
   for (std::size_t i = 0; i < shown; ++i) {
     if (i != 0) text += ' ';
-    text += entryText(entries + i * sizeof(RegSetting));
+    text += entryText(storage_.entries[i]);
   }
   return text + "]";
 }

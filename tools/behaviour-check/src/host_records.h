@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "reg_setting_storage.h"
 #include "sensor_records.h"
 #include "tool_common/shared_library.h"
 
@@ -50,13 +50,13 @@ ExposureFillRequest makeFillRequest(const HostRegisterInfo& info, const FillValu
 class HostList {
  public:
   HostList();
-  RegSettingList* list() { return reinterpret_cast<RegSettingList*>(words_.data()); }
+  RegSettingList* list() { return storage_.list(); }
   // "count=N r=W [e0 e1 ...]": the header and every entry up to the last one that is not all
   // pattern; each entry as its ten words "address:addressType:dataType:r12:aux:r20:data:r28.."
   std::string text() const;
 
  private:
-  std::vector<uint64_t> words_;
+  RegSettingListStorage<kHostListCapacity> storage_;
 };
 
 std::string requestText(const ExposureRequest& request);

@@ -42,24 +42,35 @@ std::string u(uint32_t value) {
   return std::to_string(value);
 }
 
+void recordLineCount(Recorder& recorder, const std::string& id, GetLineCountFn lineCount,
+                     uint32_t count, uint32_t mode) {
+  recorder.record(id, [&] {
+    return "GetLineCount(" + u(count) + ", " + u(mode) + ") = " + u(lineCount(count, mode));
+  });
+}
+
+void recordCeiling(Recorder& recorder, const std::string& id, UpdateMaxAnalogGainFn update,
+                   double ceiling) {
+  recorder.record(id, [&] {
+    update(ceiling);
+    return "UpdateMaxAnalogGain(" + doubleText(ceiling) + ")";
+  });
+}
+
 void recordLineCounts(Recorder& recorder, GetLineCountFn lineCount) {
   const uint32_t counts[] = {0,     1,      2,          3,           14,          15,
                              16,    17,     1000,       1001,        65535,       65536,
                              65537, 131071, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
   for (const uint32_t mode : kEdgeModes) {
     for (const uint32_t count : counts) {
-      recorder.record("line/" + u(count) + "-" + u(mode), [&] {
-        return "GetLineCount(" + u(count) + ", " + u(mode) + ") = " + u(lineCount(count, mode));
-      });
+      recordLineCount(recorder, "line/" + u(count) + "-" + u(mode), lineCount, count, mode);
     }
   }
   SeededValues values(kSeed);
   for (int i = 0; i < kLineCountSweep; ++i) {
     const uint32_t count = values.below(2) == 0 ? values.below(40) : values.word();
     const uint32_t mode = values.below(4) == 0 ? values.word() : values.below(6);
-    recorder.record("line/sweep/" + std::to_string(i), [&] {
-      return "GetLineCount(" + u(count) + ", " + u(mode) + ") = " + u(lineCount(count, mode));
-    });
+    recordLineCount(recorder, "line/sweep/" + std::to_string(i), lineCount, count, mode);
   }
 }
 
@@ -102,7 +113,6 @@ void recordExposurePaths(Recorder& recorder, CalculateExposureFn calculate) {
 
 // The ceiling applies from the next calculation on; each value is followed by the same batch.
 void recordCeilings(Recorder& recorder, const Imx586Entries& entries) {
-  const auto update = entries.slots.table.UpdateMaxAnalogGain;
   const double ceilings[] = {128.0,
                              32.0,
                              16.0,
@@ -119,10 +129,7 @@ void recordCeilings(Recorder& recorder, const Imx586Entries& entries) {
   int number = 0;
   for (const double ceiling : ceilings) {
     const std::string prefix = "ceiling/" + std::to_string(number++) + "/";
-    recorder.record(prefix + "update", [&] {
-      update(ceiling);
-      return "UpdateMaxAnalogGain(" + doubleText(ceiling) + ")";
-    });
+    recordCeiling(recorder, prefix + "update", entries.slots.table.UpdateMaxAnalogGain, ceiling);
     for (const uint32_t mode : {0u, 3u}) {
       for (const float gain : gains) {
         const ExposureRequest request = {gain, 1000, gain, 100, gain * 0.5f, 500, mode};
@@ -282,20 +289,13 @@ void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
   for (const SeedInput& seed : seedCorpus("imx586")) {
     const std::string prefix = "seed/" + std::string(seed.name) + "/";
     FuzzInput input(seed.data, seed.size);
-    const auto ceiling = input.take<double>();
-    recorder.record(prefix + "update", [&] {
-      table.UpdateMaxAnalogGain(ceiling);
-      return "UpdateMaxAnalogGain(" + doubleText(ceiling) + ")";
-    });
+    recordCeiling(recorder, prefix + "update", table.UpdateMaxAnalogGain, input.take<double>());
     ExposureSeedRecords records;
     takeExposureSeedRecords(input, records);
     recordSeedExposure(recorder, prefix, entries.slots, records);
     const auto count = input.take<uint32_t>();
     const auto lineMode = input.take<uint32_t>();
-    recorder.record(prefix + "line", [&] {
-      return "GetLineCount(" + u(count) + ", " + u(lineMode) +
-             ") = " + u(entries.lineCount(count, lineMode));
-    });
+    recordLineCount(recorder, prefix + "line", entries.lineCount, count, lineMode);
     uint32_t code = input.take<uint32_t>();
     const auto codeMode = input.take<uint32_t>();
     float gain = input.take<float>();
@@ -312,19 +312,14 @@ void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
           table.FillAutoWhiteBalanceSettings(list.list(), gains[0], gains[1], gains[2]);
       return "FillAutoWhiteBalanceSettings -> " + std::to_string(rc) + " list " + list.text();
     });
-    uint8_t hostTable[128];
-    input.fill(hostTable, sizeof hostTable);
-    recordApiTable(recorder, prefix + "api", library, hostTable);
+    recordApiTable(recorder, prefix + "api", library, input);
     uint8_t block[IMX586_STATS_BLOCK_BYTES];
     input.fill(block, sizeof block);
     uint8_t parsedPrefill[sizeof(ParsedStats)];
     input.fill(parsedPrefill, sizeof parsedPrefill);
     recordStats(recorder, table.StatsParse, prefix + "stats", block, parsedPrefill);
   }
-  recorder.record("seed/restore-ceiling", [&] {
-    table.UpdateMaxAnalogGain(64.0);
-    return std::string("UpdateMaxAnalogGain(64)");
-  });
+  recordCeiling(recorder, "seed/restore-ceiling", table.UpdateMaxAnalogGain, 64.0);
 }
 
 }  // namespace

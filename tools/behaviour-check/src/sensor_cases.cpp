@@ -104,6 +104,13 @@ void recordApiTable(Recorder& recorder, const std::string& id, const tools::Shar
   });
 }
 
+void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
+                    FuzzInput& input) {
+  uint8_t host[kHostTableBytes];
+  input.fill(host, sizeof host);
+  recordApiTable(recorder, id, library, host);
+}
+
 void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library) {
   const struct {
     const char* name;
@@ -310,9 +317,7 @@ void recordExposureSeeds(Recorder& recorder, const tools::SharedLibrary& library
     ExposureSeedRecords records;
     takeExposureSeedRecords(input, records);
     recordSeedExposure(recorder, prefix, slots, records);
-    uint8_t hostTable[kHostTableBytes];
-    input.fill(hostTable, sizeof hostTable);
-    recordApiTable(recorder, prefix + "api", library, hostTable);
+    recordApiTable(recorder, prefix + "api", library, input);
   }
 }
 

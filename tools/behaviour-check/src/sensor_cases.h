@@ -28,6 +28,9 @@ void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library);
 // One GetSensorLibraryAPIs call (twice on the same table) on a 128-byte host table.
 void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
                     const uint8_t* hostBytes);
+// The same on the host table a fuzz seed gives next, as the fuzz targets read it.
+void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
+                    FuzzInput& input);
 
 void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
                      const ExposureRequest& request, const ExposureResult& prefill);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "directories.h"
 #include "library_drivers.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
@@ -59,6 +60,8 @@ std::vector<Case> parseCases(const std::filesystem::path& path, const std::strin
     }
     cases.push_back(Case{line.substr(0, line.find(' ')), {line}});
   }
+  // Every recording has at least its "entries" case: a file without one was cut.
+  if (cases.empty()) throw tools::BadInput("baseline file " + path.string() + ": holds no cases");
   return cases;
 }
 
@@ -99,7 +102,7 @@ std::string libraryFileText(const LibraryTranscript& library) {
   return text;
 }
 
-void writeTranscript(const Transcript& transcript, const std::string& directory) {
+std::size_t writeTranscript(const Transcript& transcript, const std::string& directory) {
   const std::filesystem::path dir(directory);
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -109,17 +112,19 @@ void writeTranscript(const Transcript& transcript, const std::string& directory)
     sizes = parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
   }
   if (transcript.instanceSize) sizes[runningArchitecture()] = *transcript.instanceSize;
+  std::size_t bytes = 0;
   for (const LibraryTranscript& library : transcript.libraries) {
-    writeFile(dir / (library.library + ".txt"), libraryFileText(library));
+    const std::string text = libraryFileText(library);
+    writeFile(dir / (library.library + ".txt"), text);
+    bytes += text.size();
   }
   writeFile(dir / kArchitecturesFile, instanceSizesText(sizes));
+  return bytes;
 }
 
 Baseline readBaseline(const std::string& directory) {
+  requireDirectory(directory, "baseline");
   const std::filesystem::path dir(directory);
-  if (!std::filesystem::is_directory(dir)) {
-    throw tools::BadInput("baseline " + directory + ": not a directory");
-  }
   Baseline baseline;
   for (const LibraryDriver& driver : kLibraryDrivers) {
     const std::filesystem::path path = dir / (std::string(driver.name) + ".txt");

@@ -2,6 +2,7 @@
 // instance size deflicker_init prints on each architecture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,12 +17,13 @@ struct Baseline {
 };
 
 // Writes every library's file and architectures.txt into `directory` (created if missing),
-// keeping the instance sizes that file already records for other architectures. Throws
-// tools::Failure naming the file that cannot be written.
-void writeTranscript(const Transcript& transcript, const std::string& directory);
+// keeping the instance sizes that file already records for other architectures; returns the
+// bytes of the library files. Throws tools::Failure naming the file that cannot be written.
+std::size_t writeTranscript(const Transcript& transcript, const std::string& directory);
 
-// Reads a directory written by writeTranscript. Throws tools::BadInput naming a file that is
-// missing or unreadable, or a line that is not in the transcript's form.
+// Reads a directory written by writeTranscript. Throws tools::BadInput naming the directory when
+// it is not one, a file that is missing, unreadable or holds no cases, or a line that is not in
+// the transcript's form.
 Baseline readBaseline(const std::string& directory);
 
 // The text of one library's file.

@@ -78,9 +78,8 @@ void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings&) {
   recordApiTables(recorder, library);
   for (const SeedInput& seed : seedCorpus("lt7911uxc")) {
-    uint8_t host[128];
-    FuzzInput(seed.data, seed.size).fill(host, sizeof host);
-    recordApiTable(recorder, "seed/" + std::string(seed.name), library, host);
+    FuzzInput input(seed.data, seed.size);
+    recordApiTable(recorder, "seed/" + std::string(seed.name), library, input);
   }
 }
 

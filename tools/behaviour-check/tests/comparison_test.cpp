@@ -48,14 +48,31 @@ TEST(CompareTranscripts, NamesEachDifferingCaseWithItsFirstDifferingLine) {
   EXPECT_EQ(d[3].expected, "(no such case)");
 }
 
-TEST(CompareTranscripts, AFailedRecordingIsNotSameAndNamesOnlyWhatItRecorded) {
-  const auto result =
-      compareTranscripts(transcriptOf({caseOf("a"), caseOf("b", {"x"}), caseOf("c")}),
-                         transcriptOf({caseOf("a"), caseOf("b", {"y"})}, "worker hung"));
-  EXPECT_FALSE(result[0].same());
-  EXPECT_EQ(result[0].failure, "worker hung");
-  ASSERT_EQ(result[0].differences.size(), 1u);  // not the missing case c
-  EXPECT_EQ(result[0].differences[0].caseId, "b");
+TEST(CompareTranscripts, AFailedRecordingOnEitherSideIsNotSameAndNamesOnlyCasesOfBoth) {
+  const struct {
+    const char* what;
+    Transcript reference;
+    Transcript other;
+    std::string failure;
+    std::string differing;  // the one differing case
+  } rows[] = {
+      {"the other side failed: not the case c it lacks",
+       transcriptOf({caseOf("a"), caseOf("b", {"x"}), caseOf("c")}),
+       transcriptOf({caseOf("a"), caseOf("b", {"y"})}, "worker hung"), "worker hung", "b"},
+      {"the reference side failed: not the cases b and c it lacks",
+       transcriptOf({caseOf("a", {"x"})}, "cannot load"),
+       transcriptOf({caseOf("a", {"y"}), caseOf("b"), caseOf("c")}), "cannot load", "a"},
+      {"both failed: the reference side's failure",
+       transcriptOf({caseOf("a", {"x"}), caseOf("b")}, "cannot load"),
+       transcriptOf({caseOf("a", {"y"}), caseOf("c")}, "worker hung"), "cannot load", "a"},
+  };
+  for (const auto& row : rows) {
+    const auto result = compareTranscripts(row.reference, row.other);
+    EXPECT_FALSE(result[0].same()) << row.what;
+    EXPECT_EQ(result[0].failure, row.failure) << row.what;
+    ASSERT_EQ(result[0].differences.size(), 1u) << row.what;
+    EXPECT_EQ(result[0].differences[0].caseId, row.differing) << row.what;
+  }
 }
 
 TEST(CompareInstanceSizes, AgainstTheValueOfTheArchitecture) {

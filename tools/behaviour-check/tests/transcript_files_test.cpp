@@ -80,6 +80,21 @@ TEST_F(TranscriptFiles, RefusesADamagedBaselineByName) {
   EXPECT_THROW(readBaseline((dir_ / "nothing").string()), tools::BadInput);
 }
 
+TEST_F(TranscriptFiles, RefusesALibraryFileWithoutCases) {
+  writeTranscript(sample(1000), dir_.string());
+  Transcript cut = sample(1000);
+  cut.libraries[1].cases.clear();  // its header and legend alone
+  std::ofstream(dir_ / "sensor_imx586.txt") << libraryFileText(cut.libraries[1]);
+  try {
+    readBaseline(dir_.string());
+    ADD_FAILURE() << "a library file without cases was accepted";
+  } catch (const tools::BadInput& error) {
+    EXPECT_NE(std::string(error.what()).find("sensor_imx586.txt: holds no cases"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST_F(TranscriptFiles, RefusesALineOutsideACase) {
   writeTranscript(sample(1000), dir_.string());
   std::ofstream(dir_ / "libdeflicker.txt") << "  stray continuation\n";
