@@ -12,6 +12,8 @@
 
 #include <stddef.h>
 
+#include <bit>
+
 #include "butterfly.h"
 #include "first_stages.h"
 
@@ -231,10 +233,10 @@ void stage_pair_on_block(float* re, float* im, uint32_t length, uint32_t half,
   }
 }
 
-uint32_t log2_exact(uint32_t n) {
-  uint32_t bits = 0;
-  while ((1u << bits) < n) ++bits;
-  return bits;
+// Whether the stages with half-spans from `half` to span / 2 (powers of two) are odd in number:
+// then the first of them runs alone and the rest in pairs.
+bool odd_stage_count(uint32_t half, uint32_t span) {
+  return std::countr_zero(span / half) % 2 == 1;
 }
 
 // All stages whose groups lie inside one block of `length` samples (length >= 4): the first two
@@ -250,7 +252,7 @@ void stages_within_block(float* re, float* im, uint32_t length, const float* tab
                      twiddle_entry(table, n / 4));
     half = kFirstContiguousHalf;
   }
-  if ((log2_exact(length) - log2_exact(half)) % 2 == 1) {
+  if (odd_stage_count(half, length)) {
     single_stage_on_block(re, im, length, half, t);
     half *= 2;
   }
@@ -299,7 +301,7 @@ void stages_within_blocks(uint32_t n, uint32_t block, float* real, float* imag,
 void stages_across_blocks(uint32_t n, uint32_t block, float* real, float* imag,
                           const float* twiddle) {
   uint32_t half = block;
-  if (log2_exact(n / block) % 2 == 1) {
+  if (odd_stage_count(block, n)) {
     wide_single_stage(real, imag, n, half, twiddle);
     half *= 2;
   }
