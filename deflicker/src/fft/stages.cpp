@@ -13,6 +13,7 @@
 #include <stddef.h>
 
 #include <bit>
+#include <type_traits>
 
 #include "butterfly.h"
 #include "first_stages.h"
@@ -181,56 +182,45 @@ class BlockTwiddles {
   float w_[kBlockLength];
 };
 
-template <uint32_t kFixedHalf>
-void single_stage_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
-                                const BlockTwiddles& t) {
-  for (uint32_t g = 0; g < length; g += 2 * half) {
-    stage_run<kFixedHalf>(re + g, im + g, re + g + half, im + g + half, t.c(half), t.w(half), half);
-  }
-}
-
-template <uint32_t kFixedHalf>
-void stage_pair_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
-                              const BlockTwiddles& t) {
-  const StagePairTwiddles pair = {
-      t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
-      t.w(2 * half) + half};
-  for (uint32_t g = 0; g < length; g += 4 * half) {
-    stage_pair_on_group<kFixedHalf>(re, im, g, half, 0, half, pair);
-  }
-}
-
-// The narrow stages get kernels with constant run lengths: many short groups per block.
-void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
-                           const BlockTwiddles& t) {
+// Calls kernel(std::integral_constant<uint32_t, H>) with H the half-span for the narrow stages,
+// whose many short groups per block then compile to straight vector code, and H = 0 (the run
+// length read at run time) for the wider ones.
+template <typename Kernel>
+void with_constant_run_length(uint32_t half, Kernel kernel) {
   switch (half) {
     case 4:
-      return single_stage_on_block_with<4>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 4>());
     case 8:
-      return single_stage_on_block_with<8>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 8>());
     case 16:
-      return single_stage_on_block_with<16>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 16>());
     case 32:
-      return single_stage_on_block_with<32>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 32>());
     default:
-      return single_stage_on_block_with<0>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 0>());
   }
+}
+
+void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
+                           const BlockTwiddles& t) {
+  with_constant_run_length(half, [&](auto fixed_half) {
+    for (uint32_t g = 0; g < length; g += 2 * half) {
+      stage_run<decltype(fixed_half)::value>(re + g, im + g, re + g + half, im + g + half,
+                                             t.c(half), t.w(half), half);
+    }
+  });
 }
 
 void stage_pair_on_block(float* re, float* im, uint32_t length, uint32_t half,
                          const BlockTwiddles& t) {
-  switch (half) {
-    case 4:
-      return stage_pair_on_block_with<4>(re, im, length, half, t);
-    case 8:
-      return stage_pair_on_block_with<8>(re, im, length, half, t);
-    case 16:
-      return stage_pair_on_block_with<16>(re, im, length, half, t);
-    case 32:
-      return stage_pair_on_block_with<32>(re, im, length, half, t);
-    default:
-      return stage_pair_on_block_with<0>(re, im, length, half, t);
-  }
+  const StagePairTwiddles pair = {
+      t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
+      t.w(2 * half) + half};
+  with_constant_run_length(half, [&](auto fixed_half) {
+    for (uint32_t g = 0; g < length; g += 4 * half) {
+      stage_pair_on_group<decltype(fixed_half)::value>(re, im, g, half, 0, half, pair);
+    }
+  });
 }
 
 // Whether the stages with half-spans from `half` to span / 2 (powers of two) are odd in number:
