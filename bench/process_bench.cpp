@@ -128,22 +128,13 @@ class PlannedInstance {
   uint32_t framesSincePublication_ = 0;
 };
 
-void processAccumulating(benchmark::State& state, const Grid& grid) {
-  FrameStatistics frame(grid);
-  PlannedInstance instance(frame);
-  DeflickerGainTable table;
-  for (auto _ : state) {
-    frame.advance();
-    deflicker_process(instance.ctx(), &frame.stats, frame.stats.frame_id + 1, &table);
-    benchmark::ClobberMemory();
-    instance.afterFrame(frame.stats.timestamp_us);
-  }
-}
+// Which thread owns the signal while the frames are timed.
+enum class Window { kAccumulating, kDetectionPending };
 
-void processPending(benchmark::State& state, const Grid& grid) {
+void processFrames(benchmark::State& state, const Grid& grid, Window window) {
   FrameStatistics frame(grid);
   PlannedInstance instance(frame);
-  instance.handOverWithoutDetection();
+  if (window == Window::kDetectionPending) instance.handOverWithoutDetection();
   DeflickerGainTable table;
   for (auto _ : state) {
     frame.advance();
@@ -171,7 +162,8 @@ void plainRead(benchmark::State& state, const Grid& grid) {
 }
 
 // One benchmark per grid, named <name>/<rows>x<regions per row>.
-void registerOnGrids(const char* name, void (*function)(benchmark::State&, const Grid&)) {
+template <typename Function>
+void registerOnGrids(const char* name, Function function) {
   for (const Grid& grid : kGrids) {
     const std::string fullName =
         std::string(name) + "/" + std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
@@ -186,8 +178,12 @@ void registerOnGrids(const char* name, void (*function)(benchmark::State&, const
 namespace deflicker_bench {
 
 void registerProcessBenchmarks() {
-  registerOnGrids("process_accumulating", processAccumulating);
-  registerOnGrids("process_pending", processPending);
+  registerOnGrids("process_accumulating", [](benchmark::State& state, const Grid& grid) {
+    processFrames(state, grid, Window::kAccumulating);
+  });
+  registerOnGrids("process_pending", [](benchmark::State& state, const Grid& grid) {
+    processFrames(state, grid, Window::kDetectionPending);
+  });
   registerOnGrids("plain_read", plainRead);
 }
 
