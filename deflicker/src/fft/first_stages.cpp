@@ -33,40 +33,14 @@ void transpose16(const float* from, size_t from_stride, float (*to)[kLine]) {
 
 // Two consecutive stages on rows a, b, c, d = rows[0..3] of every lane: the narrower stage's
 // butterflies (a, b) and (c, d) with `narrow`, then the wider stage's (a, c) with `upper` and
-// (b, d) with `lower`. From real samples the imaginary parts enter as +0.0, unread.
+// (b, d) with `lower`.
 template <bool kFromRealSamples>
 void stage_pair_on_rows(LinesInLanes& s, const uint32_t (&rows)[4], Twiddle narrow, Twiddle upper,
                         Twiddle lower) {
-  float* __restrict re0 = s.re[rows[0]];
-  float* __restrict im0 = s.im[rows[0]];
-  float* __restrict re1 = s.re[rows[1]];
-  float* __restrict im1 = s.im[rows[1]];
-  float* __restrict re2 = s.re[rows[2]];
-  float* __restrict im2 = s.im[rows[2]];
-  float* __restrict re3 = s.re[rows[3]];
-  float* __restrict im3 = s.im[rows[3]];
-  for (uint32_t lane = 0; lane < kLine; ++lane) {
-    float r0 = re0[lane], r1 = re1[lane], r2 = re2[lane], r3 = re3[lane];
-    float i0 = 0.0f, i1 = 0.0f, i2 = 0.0f, i3 = 0.0f;
-    if constexpr (!kFromRealSamples) {
-      i0 = im0[lane];
-      i1 = im1[lane];
-      i2 = im2[lane];
-      i3 = im3[lane];
-    }
-    butterfly(r0, i0, r1, i1, narrow.c, narrow.w);
-    butterfly(r2, i2, r3, i3, narrow.c, narrow.w);
-    butterfly(r0, i0, r2, i2, upper.c, upper.w);
-    butterfly(r1, i1, r3, i3, lower.c, lower.w);
-    re0[lane] = r0;
-    im0[lane] = i0;
-    re1[lane] = r1;
-    im1[lane] = i1;
-    re2[lane] = r2;
-    im2[lane] = i2;
-    re3[lane] = r3;
-    im3[lane] = i3;
-  }
+  stage_pair_run<kLine, kFromRealSamples>(s.re[rows[0]], s.im[rows[0]], s.re[rows[1]],
+                                          s.im[rows[1]], s.re[rows[2]], s.im[rows[2]],
+                                          s.re[rows[3]], s.im[rows[3]], SameTwiddle{narrow},
+                                          SameTwiddle{upper}, SameTwiddle{lower}, kLine);
 }
 
 // Stages with half-spans 1 and 2 on samples 4q..4q+3 of every line, from real samples.

@@ -87,55 +87,22 @@ inline void stage_run(float* __restrict upper_re, float* __restrict upper_im,
 
 // Twiddles of two fused stages at `count` consecutive positions k: the narrower stage's
 // position k, and the wider stage's positions k (upper half of the group) and k + half (lower
-// half). Each array holds `count` values.
+// half). Each run holds `count` values.
 struct StagePairTwiddles {
-  const float* narrow_c;
-  const float* narrow_w;
-  const float* upper_c;
-  const float* upper_w;
-  const float* lower_c;
-  const float* lower_w;
+  TwiddleRun narrow;
+  TwiddleRun upper;
+  TwiddleRun lower;
 };
 
-// Stages with half-spans h and 2h over `count` consecutive positions of one group of 4h
-// samples, given as its four quarters q0..q3: the narrower stage pairs (q0, q1) and (q2, q3),
-// the wider one (q0, q2) and (q1, q3).
-template <uint32_t kFixedCount = 0>
-inline void stage_pair_run(float* __restrict re0, float* __restrict im0, float* __restrict re1,
-                           float* __restrict im1, float* __restrict re2, float* __restrict im2,
-                           float* __restrict re3, float* __restrict im3, const float* __restrict nc,
-                           const float* __restrict nw, const float* __restrict uc,
-                           const float* __restrict uw, const float* __restrict lc,
-                           const float* __restrict lw, uint32_t count) {
-  const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
-  for (uint32_t i = 0; i < runLength; ++i) {
-    float r0 = re0[i], i0 = im0[i], r1 = re1[i], i1 = im1[i];
-    float r2 = re2[i], i2 = im2[i], r3 = re3[i], i3 = im3[i];
-    butterfly(r0, i0, r1, i1, nc[i], nw[i]);
-    butterfly(r2, i2, r3, i3, nc[i], nw[i]);
-    butterfly(r0, i0, r2, i2, uc[i], uw[i]);
-    butterfly(r1, i1, r3, i3, lc[i], lw[i]);
-    re0[i] = r0;
-    im0[i] = i0;
-    re1[i] = r1;
-    im1[i] = i1;
-    re2[i] = r2;
-    im2[i] = i2;
-    re3[i] = r3;
-    im3[i] = i3;
-  }
-}
-
 // The stage pair at positions [first, first + count) of the group of 4 * half samples starting
-// at `group`.
+// at `group`, whose quarters are the four rows of the kernel.
 template <uint32_t kFixedCount = 0>
 inline void stage_pair_on_group(float* re, float* im, uint32_t group, uint32_t half, uint32_t first,
                                 uint32_t count, const StagePairTwiddles& t) {
   float* r = re + group + first;
   float* m = im + group + first;
-  stage_pair_run<kFixedCount>(r, m, r + half, m + half, r + 2 * half, m + 2 * half, r + 3 * half,
-                              m + 3 * half, t.narrow_c, t.narrow_w, t.upper_c, t.upper_w, t.lower_c,
-                              t.lower_w, count);
+  stage_pair_run<kFixedCount, false>(r, m, r + half, m + half, r + 2 * half, m + 2 * half,
+                                     r + 3 * half, m + 3 * half, t.narrow, t.upper, t.lower, count);
 }
 
 // Stages 1 and 2 on groups of four consecutive real samples: (0, 1) and (2, 3) with the first
@@ -213,9 +180,9 @@ void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
 
 void stage_pair_on_block(float* re, float* im, uint32_t length, uint32_t half,
                          const BlockTwiddles& t) {
-  const StagePairTwiddles pair = {
-      t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
-      t.w(2 * half) + half};
+  const StagePairTwiddles pair = {{t.c(half), t.w(half)},
+                                  {t.c(2 * half), t.w(2 * half)},
+                                  {t.c(2 * half) + half, t.w(2 * half) + half}};
   with_constant_run_length(half, [&](auto fixed_half) {
     for (uint32_t g = 0; g < length; g += 4 * half) {
       stage_pair_on_group<decltype(fixed_half)::value>(re, im, g, half, 0, half, pair);
@@ -267,7 +234,7 @@ void wide_single_stage(float* re, float* im, uint32_t n, uint32_t half, const fl
 void wide_stage_pair(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
   float nc[kWideChunk], nw[kWideChunk], uc[kWideChunk], uw[kWideChunk], lc[kWideChunk],
       lw[kWideChunk];
-  const StagePairTwiddles pair = {nc, nw, uc, uw, lc, lw};
+  const StagePairTwiddles pair = {{nc, nw}, {uc, uw}, {lc, lw}};
   for (uint32_t first = 0; first < half; first += kWideChunk) {
     copy_stage_twiddles(table, n, half, first, kWideChunk, nc, nw);
     copy_stage_twiddles(table, n, 2 * half, first, kWideChunk, uc, uw);
