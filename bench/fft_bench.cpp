@@ -25,30 +25,28 @@ uint32_t lengthOf(const benchmark::State& state) {
   return static_cast<uint32_t>(state.range(0));
 }
 
-void funFft(benchmark::State& state) {
+// A transform with fun_fft's arguments: the library's, or the literal order.
+using Transform = void (*)(int32_t, float*, float*, const float*, const uint32_t*);
+
+void timeTransform(benchmark::State& state, Transform transform) {
   const uint32_t n = lengthOf(state);
   const FftTables tables(n);
   const std::vector<float> signal = rowSignal(n);
   std::vector<float> real(n), imag(n);
   for (auto _ : state) {
     std::memcpy(real.data(), signal.data(), n * sizeof(float));
-    fun_fft(static_cast<int32_t>(n), real.data(), imag.data(), tables.twiddle.data(),
-            tables.bit_rev.data());
+    transform(static_cast<int32_t>(n), real.data(), imag.data(), tables.twiddle.data(),
+              tables.bit_rev.data());
     benchmark::ClobberMemory();
   }
 }
 
+void funFft(benchmark::State& state) {
+  timeTransform(state, fun_fft);
+}
+
 void literalOrder(benchmark::State& state) {
-  const uint32_t n = lengthOf(state);
-  const FftTables tables(n);
-  const std::vector<float> signal = rowSignal(n);
-  std::vector<float> real(n), imag(n);
-  for (auto _ : state) {
-    std::memcpy(real.data(), signal.data(), n * sizeof(float));
-    deflicker_reference::literalFunFft(static_cast<int32_t>(n), real.data(), imag.data(),
-                                       tables.twiddle.data(), tables.bit_rev.data());
-    benchmark::ClobberMemory();
-  }
+  timeTransform(state, deflicker_reference::literalFunFft);
 }
 
 void fftw(benchmark::State& state) {

@@ -21,6 +21,7 @@
 
 #include "deflicker.h"
 #include "instance_probe.h"
+#include "test_support.h"
 #include "tool_common/stdout_capture.h"
 
 namespace {
@@ -33,8 +34,6 @@ struct Grid {
 
 // 64 rows of 0.5 ms: 66 samples per frame period. 512 rows of 60 us: 555 samples.
 constexpr Grid kGrids[] = {{64, 16, 50}, {512, 64, 6}};
-
-constexpr uint64_t kFramePeriodUs = 33333;
 
 // Region statistics of one frame: counts of a few hundred pixels, sums of their brightness.
 struct FrameStatistics {
@@ -57,28 +56,13 @@ struct FrameStatistics {
     stats.sums = sums.data();
   }
   void advance() {
-    stats.timestamp_us += kFramePeriodUs;
+    stats.timestamp_us += deflicker_test::kFramePeriodUs;
     stats.frame_id += 1;
   }
   std::vector<int32_t> counts;
   std::vector<int32_t> sums;
   DeflickerFrameStats stats;
 };
-
-DeflickerConfig benchConfig() {
-  DeflickerConfig config;
-  std::memset(&config, 0, sizeof config);
-  config.scale_a.num = config.scale_a.den = 1;
-  config.scale_b.num = config.scale_b.den = 1;
-  config.line_time_us = 10.0f;
-  config.result_param_count = 2;
-  config.frame_rate = 30.0f;
-  config.min_frames = 0xFFFFFFFFu;  // the window never fills on its own
-  config.freq_resolution_hz = 2.0f;
-  config.band_amplitude = 0.3f;
-  config.gain_offset = 1.0f;
-  return config;
-}
 
 // Runs `action` with its standard output (the allocation line of deflicker_init) kept out of
 // the benchmark report.
@@ -92,7 +76,8 @@ void withoutOutput(Action action) {
 class PlannedInstance {
  public:
   explicit PlannedInstance(FrameStatistics& frame) {
-    const DeflickerConfig config = benchConfig();
+    // The tests' configuration, with the window never filling on its own.
+    const DeflickerConfig config = deflicker_test::makeConfig(2.0f, 0xFFFFFFFFu);
     withoutOutput([&] { deflicker_init(&config, &ctx_); });
     DeflickerGainTable table;
     deflicker_process(ctx_, &frame.stats, frame.stats.frame_id, &table);  // plans
@@ -128,22 +113,13 @@ class PlannedInstance {
   uint32_t framesSincePublication_ = 0;
 };
 
-void processAccumulating(benchmark::State& state, const Grid& grid) {
-  FrameStatistics frame(grid);
-  PlannedInstance instance(frame);
-  DeflickerGainTable table;
-  for (auto _ : state) {
-    frame.advance();
-    deflicker_process(instance.ctx(), &frame.stats, frame.stats.frame_id + 1, &table);
-    benchmark::ClobberMemory();
-    instance.afterFrame(frame.stats.timestamp_us);
-  }
-}
+// Which thread owns the signal while the frames are timed.
+enum class Window { kAccumulating, kDetectionPending };
 
-void processPending(benchmark::State& state, const Grid& grid) {
+void processFrames(benchmark::State& state, const Grid& grid, Window window) {
   FrameStatistics frame(grid);
   PlannedInstance instance(frame);
-  instance.handOverWithoutDetection();
+  if (window == Window::kDetectionPending) instance.handOverWithoutDetection();
   DeflickerGainTable table;
   for (auto _ : state) {
     frame.advance();
@@ -171,7 +147,8 @@ void plainRead(benchmark::State& state, const Grid& grid) {
 }
 
 // One benchmark per grid, named <name>/<rows>x<regions per row>.
-void registerOnGrids(const char* name, void (*function)(benchmark::State&, const Grid&)) {
+template <typename Function>
+void registerOnGrids(const char* name, Function function) {
   for (const Grid& grid : kGrids) {
     const std::string fullName =
         std::string(name) + "/" + std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
@@ -186,8 +163,12 @@ void registerOnGrids(const char* name, void (*function)(benchmark::State&, const
 namespace deflicker_bench {
 
 void registerProcessBenchmarks() {
-  registerOnGrids("process_accumulating", processAccumulating);
-  registerOnGrids("process_pending", processPending);
+  registerOnGrids("process_accumulating", [](benchmark::State& state, const Grid& grid) {
+    processFrames(state, grid, Window::kAccumulating);
+  });
+  registerOnGrids("process_pending", [](benchmark::State& state, const Grid& grid) {
+    processFrames(state, grid, Window::kDetectionPending);
+  });
   registerOnGrids("plain_read", plainRead);
 }
 

@@ -21,6 +21,19 @@ std::vector<uint32_t> bitReversalTable(uint32_t n) {
   return table;
 }
 
+// Entry i = rev(i) at every i: the full bit-reversal permutation, which names every pair twice,
+// instead of the swap-partner table.
+std::vector<uint32_t> fullBitReversalPermutation(uint32_t n) {
+  const uint32_t bits = static_cast<uint32_t>(std::log2(n));
+  std::vector<uint32_t> permutation(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t bit = 0; bit < bits; ++bit) {
+      permutation[i] |= ((i >> bit) & 1u) << (bits - 1 - bit);
+    }
+  }
+  return permutation;
+}
+
 std::vector<float> twiddleTable(uint32_t n) {
   std::vector<float> table(n, 7.0f);
   get_twiddle(n, table.data());
@@ -181,15 +194,9 @@ TEST(Fft, BitIdenticalToTheLiteralOrderAtEveryLength) {
 // reordering visits (by then it has moved all other tiles and must move them back).
 TEST(Fft, OtherReorderingTablesAreAppliedAsExchangesInOrder) {
   for (uint32_t n : {16u, 256u, 4096u, 65536u}) {
-    std::vector<uint32_t> fullPermutation(n);
-    const uint32_t bits = static_cast<uint32_t>(std::log2(n));
-    for (uint32_t i = 0; i < n; ++i) {
-      for (uint32_t bit = 0; bit < bits; ++bit) {
-        fullPermutation[i] |= ((i >> bit) & 1u) << (bits - 1 - bit);
-      }
-    }
     const std::vector<float> twiddle = twiddleTable(n);
-    expectBitIdenticalToLiteralOrder(randomSignal(n, n + 5), fullPermutation, twiddle);
+    expectBitIdenticalToLiteralOrder(randomSignal(n, n + 5), fullBitReversalPermutation(n),
+                                     twiddle);
     const uint32_t lastTilePair = n >= 256 ? n / 16 - 15 : 1;
     for (uint32_t leftOut : {1u, lastTilePair}) {
       std::vector<uint32_t> table = bitReversalTable(n);
@@ -223,12 +230,7 @@ TEST(Fft, CosineBinCarriesAmplitudeAndPhase) {
 // the input in natural order.
 TEST(Fft, FullPermutationTableLeavesTheInputUnpermuted) {
   const uint32_t n = 16;
-  std::vector<uint32_t> permutation(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t reversed = 0;
-    for (uint32_t bit = 0; bit < 4; ++bit) reversed |= ((i >> bit) & 1u) << (3 - bit);
-    permutation[i] = reversed;
-  }
+  const std::vector<uint32_t> permutation = fullBitReversalPermutation(n);
   const std::vector<float> x = randomSignal(n, 3);
   std::vector<float> real = x;
   std::vector<float> imag(n);

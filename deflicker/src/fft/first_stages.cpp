@@ -31,69 +31,31 @@ void transpose16(const float* from, size_t from_stride, float (*to)[kLine]) {
   }
 }
 
+// Two consecutive stages on rows a, b, c, d = rows[0..3] of every lane: the narrower stage's
+// butterflies (a, b) and (c, d) with `narrow`, then the wider stage's (a, c) with `upper` and
+// (b, d) with `lower`.
+template <bool kFromRealSamples>
+void stage_pair_on_rows(LinesInLanes& s, const uint32_t (&rows)[4], Twiddle narrow, Twiddle upper,
+                        Twiddle lower) {
+  stage_pair_run<kLine, kFromRealSamples>(s.re[rows[0]], s.im[rows[0]], s.re[rows[1]],
+                                          s.im[rows[1]], s.re[rows[2]], s.im[rows[2]],
+                                          s.re[rows[3]], s.im[rows[3]], SameTwiddle{narrow},
+                                          SameTwiddle{upper}, SameTwiddle{lower}, kLine);
+}
+
 // Stages with half-spans 1 and 2 on samples 4q..4q+3 of every line, from real samples.
 void stages_one_and_two(const FirstStageTwiddles& t, LinesInLanes& s) {
-  const Twiddle s1 = t.stage(1)[0];
-  const Twiddle s20 = t.stage(2)[0];
-  const Twiddle s21 = t.stage(2)[1];
   for (uint32_t q = 0; q < 4; ++q) {
-    float* __restrict re0 = s.re[4 * q];
-    float* __restrict im0 = s.im[4 * q];
-    float* __restrict re1 = s.re[4 * q + 1];
-    float* __restrict im1 = s.im[4 * q + 1];
-    float* __restrict re2 = s.re[4 * q + 2];
-    float* __restrict im2 = s.im[4 * q + 2];
-    float* __restrict re3 = s.re[4 * q + 3];
-    float* __restrict im3 = s.im[4 * q + 3];
-    for (uint32_t lane = 0; lane < kLine; ++lane) {
-      float r0 = re0[lane], r1 = re1[lane], r2 = re2[lane], r3 = re3[lane];
-      float i0 = 0.0f, i1 = 0.0f, i2 = 0.0f, i3 = 0.0f;
-      butterfly(r0, i0, r1, i1, s1.c, s1.w);
-      butterfly(r2, i2, r3, i3, s1.c, s1.w);
-      butterfly(r0, i0, r2, i2, s20.c, s20.w);
-      butterfly(r1, i1, r3, i3, s21.c, s21.w);
-      re0[lane] = r0;
-      im0[lane] = i0;
-      re1[lane] = r1;
-      im1[lane] = i1;
-      re2[lane] = r2;
-      im2[lane] = i2;
-      re3[lane] = r3;
-      im3[lane] = i3;
-    }
+    stage_pair_on_rows<true>(s, {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 3}, t.stage(1)[0],
+                             t.stage(2)[0], t.stage(2)[1]);
   }
 }
 
 // Stages with half-spans 4 and 8 on samples q, q+4, q+8, q+12 of every line.
 void stages_three_and_four(const FirstStageTwiddles& t, LinesInLanes& s) {
   for (uint32_t q = 0; q < 4; ++q) {
-    const Twiddle s3 = t.stage(4)[q];
-    const Twiddle s4Upper = t.stage(8)[q];
-    const Twiddle s4Lower = t.stage(8)[q + 4];
-    float* __restrict re0 = s.re[q];
-    float* __restrict im0 = s.im[q];
-    float* __restrict re1 = s.re[q + 4];
-    float* __restrict im1 = s.im[q + 4];
-    float* __restrict re2 = s.re[q + 8];
-    float* __restrict im2 = s.im[q + 8];
-    float* __restrict re3 = s.re[q + 12];
-    float* __restrict im3 = s.im[q + 12];
-    for (uint32_t lane = 0; lane < kLine; ++lane) {
-      float r0 = re0[lane], i0 = im0[lane], r1 = re1[lane], i1 = im1[lane];
-      float r2 = re2[lane], i2 = im2[lane], r3 = re3[lane], i3 = im3[lane];
-      butterfly(r0, i0, r1, i1, s3.c, s3.w);
-      butterfly(r2, i2, r3, i3, s3.c, s3.w);
-      butterfly(r0, i0, r2, i2, s4Upper.c, s4Upper.w);
-      butterfly(r1, i1, r3, i3, s4Lower.c, s4Lower.w);
-      re0[lane] = r0;
-      im0[lane] = i0;
-      re1[lane] = r1;
-      im1[lane] = i1;
-      re2[lane] = r2;
-      im2[lane] = i2;
-      re3[lane] = r3;
-      im3[lane] = i3;
-    }
+    stage_pair_on_rows<false>(s, {q, q + 4, q + 8, q + 12}, t.stage(4)[q], t.stage(8)[q],
+                              t.stage(8)[q + 4]);
   }
 }
 

@@ -17,6 +17,8 @@
 
 #include <string.h>
 
+#include <bit>
+
 #include "simd_transpose.h"
 
 namespace deflicker {
@@ -37,14 +39,9 @@ uint32_t reverse_bits(uint32_t value, uint32_t bits) {
   return reversed;
 }
 
-uint32_t log2_exact(uint32_t n) {
-  uint32_t bits = 0;
-  while ((1u << bits) < n) ++bits;
-  return bits;
-}
-
 struct TileGeometry {
-  explicit TileGeometry(uint32_t n) : row_stride(n / kLine), mid_bits(log2_exact(n) - 8) {
+  explicit TileGeometry(uint32_t n)
+      : row_stride(n / kLine), mid_bits(static_cast<uint32_t>(std::countr_zero(n)) - 8) {
     for (uint32_t lo = 0; lo < kLine; ++lo) reversed_lo[lo] = kReverse4[lo] * row_stride;
   }
   uint32_t tiles() const { return 1u << mid_bits; }

@@ -12,6 +12,9 @@
 
 #include <stddef.h>
 
+#include <bit>
+#include <type_traits>
+
 #include "butterfly.h"
 #include "first_stages.h"
 
@@ -84,55 +87,22 @@ inline void stage_run(float* __restrict upper_re, float* __restrict upper_im,
 
 // Twiddles of two fused stages at `count` consecutive positions k: the narrower stage's
 // position k, and the wider stage's positions k (upper half of the group) and k + half (lower
-// half). Each array holds `count` values.
+// half). Each run holds `count` values.
 struct StagePairTwiddles {
-  const float* narrow_c;
-  const float* narrow_w;
-  const float* upper_c;
-  const float* upper_w;
-  const float* lower_c;
-  const float* lower_w;
+  TwiddleRun narrow;
+  TwiddleRun upper;
+  TwiddleRun lower;
 };
 
-// Stages with half-spans h and 2h over `count` consecutive positions of one group of 4h
-// samples, given as its four quarters q0..q3: the narrower stage pairs (q0, q1) and (q2, q3),
-// the wider one (q0, q2) and (q1, q3).
-template <uint32_t kFixedCount = 0>
-inline void stage_pair_run(float* __restrict re0, float* __restrict im0, float* __restrict re1,
-                           float* __restrict im1, float* __restrict re2, float* __restrict im2,
-                           float* __restrict re3, float* __restrict im3, const float* __restrict nc,
-                           const float* __restrict nw, const float* __restrict uc,
-                           const float* __restrict uw, const float* __restrict lc,
-                           const float* __restrict lw, uint32_t count) {
-  const uint32_t runLength = kFixedCount != 0 ? kFixedCount : count;
-  for (uint32_t i = 0; i < runLength; ++i) {
-    float r0 = re0[i], i0 = im0[i], r1 = re1[i], i1 = im1[i];
-    float r2 = re2[i], i2 = im2[i], r3 = re3[i], i3 = im3[i];
-    butterfly(r0, i0, r1, i1, nc[i], nw[i]);
-    butterfly(r2, i2, r3, i3, nc[i], nw[i]);
-    butterfly(r0, i0, r2, i2, uc[i], uw[i]);
-    butterfly(r1, i1, r3, i3, lc[i], lw[i]);
-    re0[i] = r0;
-    im0[i] = i0;
-    re1[i] = r1;
-    im1[i] = i1;
-    re2[i] = r2;
-    im2[i] = i2;
-    re3[i] = r3;
-    im3[i] = i3;
-  }
-}
-
 // The stage pair at positions [first, first + count) of the group of 4 * half samples starting
-// at `group`.
+// at `group`, whose quarters are the four rows of the kernel.
 template <uint32_t kFixedCount = 0>
 inline void stage_pair_on_group(float* re, float* im, uint32_t group, uint32_t half, uint32_t first,
                                 uint32_t count, const StagePairTwiddles& t) {
   float* r = re + group + first;
   float* m = im + group + first;
-  stage_pair_run<kFixedCount>(r, m, r + half, m + half, r + 2 * half, m + 2 * half, r + 3 * half,
-                              m + 3 * half, t.narrow_c, t.narrow_w, t.upper_c, t.upper_w, t.lower_c,
-                              t.lower_w, count);
+  stage_pair_run<kFixedCount, false>(r, m, r + half, m + half, r + 2 * half, m + 2 * half,
+                                     r + 3 * half, m + 3 * half, t.narrow, t.upper, t.lower, count);
 }
 
 // Stages 1 and 2 on groups of four consecutive real samples: (0, 1) and (2, 3) with the first
@@ -179,62 +149,51 @@ class BlockTwiddles {
   float w_[kBlockLength];
 };
 
-template <uint32_t kFixedHalf>
-void single_stage_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
-                                const BlockTwiddles& t) {
-  for (uint32_t g = 0; g < length; g += 2 * half) {
-    stage_run<kFixedHalf>(re + g, im + g, re + g + half, im + g + half, t.c(half), t.w(half), half);
-  }
-}
-
-template <uint32_t kFixedHalf>
-void stage_pair_on_block_with(float* re, float* im, uint32_t length, uint32_t half,
-                              const BlockTwiddles& t) {
-  const StagePairTwiddles pair = {
-      t.c(half),           t.w(half), t.c(2 * half), t.w(2 * half), t.c(2 * half) + half,
-      t.w(2 * half) + half};
-  for (uint32_t g = 0; g < length; g += 4 * half) {
-    stage_pair_on_group<kFixedHalf>(re, im, g, half, 0, half, pair);
-  }
-}
-
-// The narrow stages get kernels with constant run lengths: many short groups per block.
-void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
-                           const BlockTwiddles& t) {
+// Calls kernel(std::integral_constant<uint32_t, H>) with H the half-span for the narrow stages,
+// whose many short groups per block then compile to straight vector code, and H = 0 (the run
+// length read at run time) for the wider ones.
+template <typename Kernel>
+void with_constant_run_length(uint32_t half, Kernel kernel) {
   switch (half) {
     case 4:
-      return single_stage_on_block_with<4>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 4>());
     case 8:
-      return single_stage_on_block_with<8>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 8>());
     case 16:
-      return single_stage_on_block_with<16>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 16>());
     case 32:
-      return single_stage_on_block_with<32>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 32>());
     default:
-      return single_stage_on_block_with<0>(re, im, length, half, t);
+      return kernel(std::integral_constant<uint32_t, 0>());
   }
+}
+
+void single_stage_on_block(float* re, float* im, uint32_t length, uint32_t half,
+                           const BlockTwiddles& t) {
+  with_constant_run_length(half, [&](auto fixed_half) {
+    for (uint32_t g = 0; g < length; g += 2 * half) {
+      stage_run<decltype(fixed_half)::value>(re + g, im + g, re + g + half, im + g + half,
+                                             t.c(half), t.w(half), half);
+    }
+  });
 }
 
 void stage_pair_on_block(float* re, float* im, uint32_t length, uint32_t half,
                          const BlockTwiddles& t) {
-  switch (half) {
-    case 4:
-      return stage_pair_on_block_with<4>(re, im, length, half, t);
-    case 8:
-      return stage_pair_on_block_with<8>(re, im, length, half, t);
-    case 16:
-      return stage_pair_on_block_with<16>(re, im, length, half, t);
-    case 32:
-      return stage_pair_on_block_with<32>(re, im, length, half, t);
-    default:
-      return stage_pair_on_block_with<0>(re, im, length, half, t);
-  }
+  const StagePairTwiddles pair = {{t.c(half), t.w(half)},
+                                  {t.c(2 * half), t.w(2 * half)},
+                                  {t.c(2 * half) + half, t.w(2 * half) + half}};
+  with_constant_run_length(half, [&](auto fixed_half) {
+    for (uint32_t g = 0; g < length; g += 4 * half) {
+      stage_pair_on_group<decltype(fixed_half)::value>(re, im, g, half, 0, half, pair);
+    }
+  });
 }
 
-uint32_t log2_exact(uint32_t n) {
-  uint32_t bits = 0;
-  while ((1u << bits) < n) ++bits;
-  return bits;
+// Whether the stages with half-spans from `half` to span / 2 (powers of two) are odd in number:
+// then the first of them runs alone and the rest in pairs.
+bool odd_stage_count(uint32_t half, uint32_t span) {
+  return std::countr_zero(span / half) % 2 == 1;
 }
 
 // All stages whose groups lie inside one block of `length` samples (length >= 4): the first two
@@ -250,7 +209,7 @@ void stages_within_block(float* re, float* im, uint32_t length, const float* tab
                      twiddle_entry(table, n / 4));
     half = kFirstContiguousHalf;
   }
-  if ((log2_exact(length) - log2_exact(half)) % 2 == 1) {
+  if (odd_stage_count(half, length)) {
     single_stage_on_block(re, im, length, half, t);
     half *= 2;
   }
@@ -275,7 +234,7 @@ void wide_single_stage(float* re, float* im, uint32_t n, uint32_t half, const fl
 void wide_stage_pair(float* re, float* im, uint32_t n, uint32_t half, const float* table) {
   float nc[kWideChunk], nw[kWideChunk], uc[kWideChunk], uw[kWideChunk], lc[kWideChunk],
       lw[kWideChunk];
-  const StagePairTwiddles pair = {nc, nw, uc, uw, lc, lw};
+  const StagePairTwiddles pair = {{nc, nw}, {uc, uw}, {lc, lw}};
   for (uint32_t first = 0; first < half; first += kWideChunk) {
     copy_stage_twiddles(table, n, half, first, kWideChunk, nc, nw);
     copy_stage_twiddles(table, n, 2 * half, first, kWideChunk, uc, uw);
@@ -299,7 +258,7 @@ void stages_within_blocks(uint32_t n, uint32_t block, float* real, float* imag,
 void stages_across_blocks(uint32_t n, uint32_t block, float* real, float* imag,
                           const float* twiddle) {
   uint32_t half = block;
-  if (log2_exact(n / block) % 2 == 1) {
+  if (odd_stage_count(block, n)) {
     wide_single_stage(real, imag, n, half, twiddle);
     half *= 2;
   }
