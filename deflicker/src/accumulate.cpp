@@ -140,7 +140,7 @@ void accumulate_frame(DeflickerContext* ctx, const DeflickerFrameStats* stats) {
   }
   const float samplesPerPeriod =
       exact_samples_per_frame_period(ctx->dt_in_sec, ctx->config.frame_rate);
-  const uint32_t wholeSamples = samples_per_frame_period(ctx->dt_in_sec, ctx->config.frame_rate);
+  const uint32_t wholeSamples = saturating_cast<uint32_t>(samplesPerPeriod);
   compute_row_means(*stats, ctx->row_mean);
   const uint32_t slot = static_cast<uint32_t>(ctx->frames_stitched);
   const uint32_t start = slot_start(slot, samplesPerPeriod);
