@@ -108,6 +108,15 @@ std::string PlotPage::finishPng() {
   return encodePng(rgba_, width_, height_);
 }
 
+void textHeight(double pixels) {
+  PLFLT left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+  plgspa(&left, &right, &bottom, &top);  // the page in millimetres
+  PLFLT dpiX = 0.0, dpiY = 0.0;
+  PLINT widthPx = 0, heightPx = 0, offsetX = 0, offsetY = 0;
+  plgpage(&dpiX, &dpiY, &widthPx, &heightPx, &offsetX, &offsetY);
+  plschr(pixels * (right - left) / widthPx, 1.0);
+}
+
 void useGreyScale() {
   const PLFLT ends[] = {0.0, 1.0};
   plscmap1n(256);

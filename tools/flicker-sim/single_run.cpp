@@ -44,11 +44,29 @@ void printConfig(FILE* out, const Scenario& s) {
                      s.convention, lightModelNote(s.lamp, s.exposure_us * 1e-6, s.library));
 }
 
+// Why the library's gains of the kept frame are all 1.0; empty when they are not.
+std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snapshot) {
+  for (double gain : snapshot.library_row_gains) {
+    if (gain != 1.0) return "";
+  }
+  switch (record.table) {
+    case TableSource::Ones:
+      return "no result published yet";
+    case TableSource::Refused:
+      return "the frame before was refused";
+    case TableSource::Library:
+      break;
+  }
+  return "from a published result";
+}
+
 PictureCaption pictureCaption(const Scenario& scenario, const RunResult& result) {
-  const uint32_t frame = result.snapshot->frame;
-  const FrameRecord& record = result.frames[frame];
-  return PictureCaption{conditionLabel(scenario), frame, amplitudeToDb(record.before),
-                        amplitudeToDb(record.library), amplitudeToDb(record.ideal)};
+  const FrameSnapshot& snapshot = *result.snapshot;
+  const FrameRecord& record = result.frames[snapshot.frame];
+  return PictureCaption{conditionLabel(scenario),         snapshot.frame,
+                        flickerHz(scenario.lamp),         amplitudeToDb(record.before),
+                        amplitudeToDb(record.library),    amplitudeToDb(record.ideal),
+                        unitGainsReason(record, snapshot)};
 }
 
 // Writes the pictures of the kept frame.
