@@ -41,9 +41,10 @@ class PlotPage {
   std::string problem_;  // the first problem PLplot reported while drawing
 };
 
-// Sets the height of the characters that follow to `pixels` of the page. PLplot's own character
-// height is a share of the page's size; this keeps text the same size on pages of any size.
+// Sizes in pixels of the page. PLplot's own character height and tick length are shares of the
+// page's size; these keep text and ticks the same size on pages of any size.
 void textHeight(double pixels);
+void tickLength(double pixels);
 
 // A grey map from black to white for images (plcol1 / plimage).
 void useGreyScale();
