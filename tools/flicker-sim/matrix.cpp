@@ -135,10 +135,9 @@ std::string sensorLine(const Scenario& base) {
 
 std::string runLine(const Scenario& base) {
   return formatted(
-      "freq_resolution_hz %.3g, min_frames %u, %u frames measured after the first result (cap "
-      "%u frames)",
+      "freq_resolution_hz %.3g, min_frames %u, %s measured after the first result (cap %s)",
       static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
-      base.measured_frames, base.frames);
+      counted(base.measured_frames, "frame").c_str(), counted(base.frames, "frame").c_str());
 }
 
 // The configuration values handed to the library for each supply and exposure of the matrix
@@ -216,9 +215,9 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                 c.matrix_case->readout, c.summary.change_db, c.summary.detection});
   }
   const std::string title = formatted(
-      "libdeflicker's gains in %d conditions: %d helped, %d harmed, %d neutral; detection locked "
-      "in %d",
-      tally.conditions, tally.helped, tally.harmed, tally.neutral, tally.locked);
+      "libdeflicker's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
+      counted(tally.conditions, "condition").c_str(), tally.helped, tally.harmed, tally.neutral,
+      tally.locked);
   const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
                                        signedDecibels(tally.median_change_db).c_str(),
                                        signedDecibels(tally.median_change_db_with_flicker).c_str());

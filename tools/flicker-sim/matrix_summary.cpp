@@ -68,7 +68,7 @@ MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
 }
 
 void printMatrixSummary(FILE* out, const MatrixSummary& s) {
-  std::fprintf(out, "# summary: %d conditions\n", s.conditions);
+  std::fprintf(out, "# summary: %s\n", counted(s.conditions, "condition").c_str());
   std::fprintf(out, "#   detection: %d locked, %d wrong, %d none, %d no-flicker\n", s.locked,
                s.wrong, s.none, s.no_flicker);
   std::fprintf(out,
