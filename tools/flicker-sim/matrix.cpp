@@ -9,7 +9,6 @@
 #include "formatted.h"
 #include "matrix_heat_map.h"
 #include "matrix_summary.h"
-#include "output_directory.h"
 #include "report.h"
 #include "run_json.h"
 #include "tool_common/checked_files.h"
@@ -225,7 +224,6 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
       title,
       {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
        sensorLine(options.scenario), runLine(options.scenario)}};
-  createOutputDirectory(options.out_dir);
   const std::string path = options.out_dir + "/matrix.png";
   tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));
   return path;
@@ -247,10 +245,12 @@ std::vector<Summary> summariesOf(const std::vector<Condition>& conditions) {
 
 // Writes the CSV and the heat map.
 void writeFiles(FILE* out, const Options& options, const std::vector<Condition>& conditions,
-                const MatrixSummary& tally) {
-  if (!options.matrix_csv.empty()) {
-    tools::writeFile(options.matrix_csv, "--matrix-csv", matrixCsv(conditions));
-    if (!options.json) std::fprintf(out, "Wrote %s\n", options.matrix_csv.c_str());
+                const MatrixSummary& tally, tools::OutputFile* csv) {
+  if (csv != nullptr) {
+    std::fflush(out);  // the report first, should the CSV go to the same place
+    csv->write(matrixCsv(conditions));
+    csv->close();
+    if (!options.json) std::fprintf(out, "Wrote %s\n", csv->path().c_str());
   }
   if (!options.images) return;
   const std::string path = writeHeatMap(options, conditions, tally);
@@ -281,7 +281,13 @@ std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes
   return cases;
 }
 
-int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+std::unique_ptr<tools::OutputFile> openMatrixCsv(const Options& options) {
+  if (options.matrix_csv.empty()) return nullptr;
+  return std::make_unique<tools::OutputFile>(options.matrix_csv, "--matrix-csv");
+}
+
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture,
+              tools::OutputFile* csv) {
   FILE* out = capture.original();
   const std::vector<MatrixCase> cases = matrixCases(options.scenario, options.axes);
   const Scene scene = scenarioScene(options.scenario);
@@ -304,7 +310,7 @@ int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCa
   } else {
     printMatrixSummary(out, tally);
   }
-  writeFiles(out, options, conditions, tally);
+  writeFiles(out, options, conditions, tally, csv);
   return tools::kExitSuccess;
 }
 

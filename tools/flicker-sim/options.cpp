@@ -3,8 +3,6 @@
 // option's rule here, and the options together are checked against the mode and each other.
 #include "options.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <numbers>
 #include <string_view>
@@ -325,18 +323,6 @@ void checkImageFrame(const Scenario& scenario) {
   }
 }
 
-// Output places that can never be written are refused before any frame is simulated.
-void checkOutputPlaces(const Options& options) {
-  struct stat info {};
-  if (stat(options.out_dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-    throw UsageError("--out " + options.out_dir + ": not a directory");
-  }
-  if (!options.matrix_csv.empty() && stat(options.matrix_csv.c_str(), &info) == 0 &&
-      !S_ISREG(info.st_mode)) {
-    throw UsageError("--matrix-csv " + options.matrix_csv + ": not a regular file");
-  }
-}
-
 void checkScenarios(const Options& options) {
   if (!options.matrix) {
     const std::string problem = checkScenario(options.scenario);
@@ -373,7 +359,6 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (options.json) options.echo_library = false;
   if (options.matrix && !line.has("--library-log")) options.echo_library = false;
   checkImageFrame(options.scenario);
-  checkOutputPlaces(options);
   checkScenarios(options);
   return options;
 }
@@ -446,7 +431,7 @@ a summary, matrix.png in --out):
   --matrix-exposures-us LIST  exposures in us; 'period' is one flicker period of each supply,
                            'Nperiod' N of them (default 1000,6000,period)
   --matrix-readout LIST    readout shares (default 0.25,0.6,0.9)
-  --matrix-csv FILE        also write the table as CSV
+  --matrix-csv FILE        also write the table as CSV (a device such as /dev/stdout will do)
   --library-log            echo the library's output lines
 Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neutral = between
 (a condition without flicker is never counted as helped).
@@ -457,7 +442,8 @@ Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neu
                    "libdeflicker could not be loaded or lacks an entry point, deflicker_init "
                    "failed, or an output file could not be written",
                    "an unknown option, a value that breaks its rule, options that do not fit "
-                   "together, or a scene file that cannot be read")
+                   "together, a scene file that cannot be read, or an output name that cannot be "
+                   "one (--out through a file, --matrix-csv in a missing directory)")
                    .c_str());
 }
 

@@ -2,7 +2,6 @@
 #include "single_run.h"
 
 #include "banding.h"
-#include "output_directory.h"
 #include "report.h"
 #include "run_json.h"
 #include "run_pictures.h"
@@ -83,7 +82,6 @@ void writePictures(const Options& options, const RunResult& result,
 
 // Writes the per-frame CSV and the pictures; returns their paths. Throws tools::Failure.
 std::vector<std::string> writeOutputs(const Options& options, const RunResult& result) {
-  createOutputDirectory(options.out_dir);
   std::vector<std::string> written;
   const std::string csv = options.out_dir + "/frames.csv";
   tools::writeFile(csv, "per-frame CSV", frameCsv(result));
