@@ -41,8 +41,8 @@ constexpr double kNoteText = 13.5;
 
 std::string bandingMeaning(const PictureCaption& c) {
   return formatted(
-      "banding: the %.6g Hz component of the row profile relative to its mean; change = with the "
-      "gains - before",
+      "banding: this frame's %.6g Hz row-profile component relative to its mean; change = with "
+      "the gains - before",
       c.banding_hz);
 }
 
