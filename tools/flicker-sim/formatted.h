@@ -16,4 +16,9 @@ std::string formatted(const char* format, Values... values) {
   return text;
 }
 
+// "1 condition", "2 conditions": a count with its noun, plural unless the count is one.
+inline std::string counted(long long count, const char* noun) {
+  return formatted("%lld %s%s", count, noun, count == 1 ? "" : "s");
+}
+
 }  // namespace flicker

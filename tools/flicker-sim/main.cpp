@@ -2,10 +2,12 @@
 // rolling-shutter camera under flickering light, loads the library at run time, and reports how
 // much of the banding the library's gains remove.
 #include <cstdio>
+#include <memory>
 
 #include "deflicker_library.h"
 #include "matrix.h"
 #include "options.h"
+#include "output_directory.h"
 #include "single_run.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/command_line.h"
@@ -24,11 +26,16 @@ int main(int argc, char** argv) {
       std::printf("%s\n", tools::versionLine("flicker-sim").c_str());
       return tools::kExitSuccess;
     }
+    // Before the run, so that a place that cannot be written fails before any frame is
+    // simulated; and before standard output is captured, so that --matrix-csv /dev/stdout is the
+    // tool's own standard output.
+    if (options.writesOutDir()) flicker::createOutputDirectory(options.out_dir);
+    const std::unique_ptr<tools::OutputFile> csv = flicker::openMatrixCsv(options);
     // Before the library is loaded: its standard output is read back from here on, and the
     // report goes to the original standard output.
     tools::StdoutCapture capture;
     flicker::DeflickerLibrary library(options.library_path);
-    const int status = options.matrix ? flicker::runMatrix(options, library, capture)
+    const int status = options.matrix ? flicker::runMatrix(options, library, capture, csv.get())
                                       : flicker::runSingle(options, library, capture);
     tools::closeChecked(capture.releaseOriginal(), "standard output");
     return status;

@@ -9,7 +9,6 @@
 #include "formatted.h"
 #include "matrix_heat_map.h"
 #include "matrix_summary.h"
-#include "output_directory.h"
 #include "report.h"
 #include "run_json.h"
 #include "tool_common/checked_files.h"
@@ -135,10 +134,9 @@ std::string sensorLine(const Scenario& base) {
 
 std::string runLine(const Scenario& base) {
   return formatted(
-      "freq_resolution_hz %.3g, min_frames %u, %u frames measured after the first result (cap "
-      "%u frames)",
+      "freq_resolution_hz %.3g, min_frames %u, %s measured after the first result (cap %s)",
       static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
-      base.measured_frames, base.frames);
+      counted(base.measured_frames, "frame").c_str(), counted(base.frames, "frame").c_str());
 }
 
 // The configuration values handed to the library for each supply and exposure of the matrix
@@ -216,9 +214,9 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                 c.matrix_case->readout, c.summary.change_db, c.summary.detection});
   }
   const std::string title = formatted(
-      "libdeflicker's gains in %d conditions: %d helped, %d harmed, %d neutral; detection locked "
-      "in %d",
-      tally.conditions, tally.helped, tally.harmed, tally.neutral, tally.locked);
+      "libdeflicker's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
+      counted(tally.conditions, "condition").c_str(), tally.helped, tally.harmed, tally.neutral,
+      tally.locked);
   const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
                                        signedDecibels(tally.median_change_db).c_str(),
                                        signedDecibels(tally.median_change_db_with_flicker).c_str());
@@ -226,7 +224,6 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
       title,
       {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
        sensorLine(options.scenario), runLine(options.scenario)}};
-  createOutputDirectory(options.out_dir);
   const std::string path = options.out_dir + "/matrix.png";
   tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));
   return path;
@@ -248,10 +245,12 @@ std::vector<Summary> summariesOf(const std::vector<Condition>& conditions) {
 
 // Writes the CSV and the heat map.
 void writeFiles(FILE* out, const Options& options, const std::vector<Condition>& conditions,
-                const MatrixSummary& tally) {
-  if (!options.matrix_csv.empty()) {
-    tools::writeFile(options.matrix_csv, "--matrix-csv", matrixCsv(conditions));
-    if (!options.json) std::fprintf(out, "Wrote %s\n", options.matrix_csv.c_str());
+                const MatrixSummary& tally, tools::OutputFile* csv) {
+  if (csv != nullptr) {
+    std::fflush(out);  // the report first, should the CSV go to the same place
+    csv->write(matrixCsv(conditions));
+    csv->close();
+    if (!options.json) std::fprintf(out, "Wrote %s\n", csv->path().c_str());
   }
   if (!options.images) return;
   const std::string path = writeHeatMap(options, conditions, tally);
@@ -282,7 +281,13 @@ std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes
   return cases;
 }
 
-int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture) {
+std::unique_ptr<tools::OutputFile> openMatrixCsv(const Options& options) {
+  if (options.matrix_csv.empty()) return nullptr;
+  return std::make_unique<tools::OutputFile>(options.matrix_csv, "--matrix-csv");
+}
+
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture,
+              tools::OutputFile* csv) {
   FILE* out = capture.original();
   const std::vector<MatrixCase> cases = matrixCases(options.scenario, options.axes);
   const Scene scene = scenarioScene(options.scenario);
@@ -305,7 +310,7 @@ int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCa
   } else {
     printMatrixSummary(out, tally);
   }
-  writeFiles(out, options, conditions, tally);
+  writeFiles(out, options, conditions, tally, csv);
   return tools::kExitSuccess;
 }
 

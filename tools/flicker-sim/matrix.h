@@ -4,6 +4,7 @@
 // a fixed layout so that runs of two library versions can be compared line by line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "matrix_axes.h"
 #include "options.h"
 #include "simulation.h"
+#include "tool_common/checked_files.h"
 #include "tool_common/stdout_capture.h"
 
 namespace flicker {
@@ -25,8 +27,16 @@ struct MatrixCase {
 
 std::vector<MatrixCase> matrixCases(const Scenario& base, const MatrixAxes& axes);
 
-// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
-// tools::Failure when an instance fails to start or a file cannot be written.
-int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
+// The file of --matrix-csv, opened before the run so that a name that cannot be written is
+// refused first (tools::BadInput), or nothing without the option. Open it before standard output
+// is captured: then /dev/stdout is the tool's own standard output.
+std::unique_ptr<tools::OutputFile> openMatrixCsv(const Options& options);
+
+// Runs the matrix and writes the table into `csv` (when there is one) and matrix.png into the
+// output directory, which must exist. Returns the exit status of success. Throws tools::BadInput
+// for a scene that cannot be read and tools::Failure when an instance fails to start or a file
+// cannot be written.
+int runMatrix(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture,
+              tools::OutputFile* csv);
 
 }  // namespace flicker

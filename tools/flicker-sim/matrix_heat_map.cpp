@@ -1,4 +1,7 @@
-// The matrix heat map, drawn with PLplot.
+// The matrix heat map, drawn with PLplot. The page is laid out in pixels from the grid: a header
+// band for the title and notes, panels of cells of one size (larger when there are few), wrapped
+// to more rows when there are many exposures, a colour bar of fixed height, and a footer band for
+// the key. Text has one size on pages of any size.
 #include "matrix_heat_map.h"
 
 #include <plplot.h>
@@ -15,50 +18,149 @@ namespace flicker {
 namespace {
 
 constexpr double kScaleDb = 20.0;  // the colour scale runs from -20 to +20 dB; beyond, the caps
-constexpr int kPanelWidthPx = 400;
-constexpr int kPanelHeightPx = 300;
-constexpr int kLeftPx = 200;    // row headers and the frame-rate axis
-constexpr int kRightPx = 250;   // the colour bar
-constexpr int kTopPx = 190;     // title, settings and column headers
-constexpr int kBottomPx = 110;  // readout axis and the footnote
-constexpr int kGapPx = 24;      // between panels
 
-// PLplot's character height grows with the page; this page is large, so every size is scaled.
-constexpr double kTextScale = 0.72;
+// Text heights, in pixels.
+constexpr double kTitleText = 18.0;
+constexpr double kNoteText = 13.0;
+constexpr double kPanelTitleText = 15.0;
+constexpr double kLabelText = 14.0;
+constexpr double kSupplyText = 16.0;
+constexpr double kFigureText = 16.0;
+constexpr double kVerdictText = 11.5;
+// A line of text takes this many times its height; a character is about this share of its
+// height wide on average (for laying out the page around the longest line).
+constexpr double kLineSpacing = 1.75;
+constexpr double kCharacterWidth = 0.7;
 
-void textSize(double relative) {
-  plschr(0.0, relative * kTextScale);
+// The page, in pixels.
+constexpr double kMarginPx = 20.0;
+constexpr double kLeastCellWidthPx = 120.0;
+constexpr double kMostCellWidthPx = 200.0;
+constexpr double kCellAspect = 0.54;         // height / width
+constexpr double kCellsTargetWidthPx = 900;  // cells grow towards this width when there are few
+constexpr double kMostGridWidthPx = 1500.0;  // panels wrap beyond this width
+constexpr double kRowHeaderPx = 150.0;       // supply, banding, frame-rate axis
+constexpr double kPanelTitlePx = 34.0;       // above each panel: its exposure
+constexpr double kPanelAxisPx = 68.0;        // below each panel: readout shares and axis name
+constexpr double kPanelGapPx = 36.0;         // between panels
+constexpr double kBarBandPx = 190.0;         // the colour bar with its labels
+constexpr double kBarWidthPx = 28.0;
+constexpr double kBarHeightPx = 340.0;
+constexpr double kBarEndsPx = 70.0;  // above and below the bar: its caps and their labels
+
+constexpr const char* kReadoutAxis = "readout time / frame period";
+
+const std::vector<std::string>& footerLines() {
+  static const std::vector<std::string> lines = {
+      "each cell: change_db = banding with the library's gains - banding before, in dB "
+      "(negative: less banding); colours saturate beyond 20 dB",
+      "and the verdict on the library's detection: locked = peak within one bin of the true "
+      "banding, right label;",
+      "wrong = another peak or label;  none = no result published;  no-flicker = no banding "
+      "reaches the sensor",
+  };
+  return lines;
 }
 
-double scalePosition(double changeDb) {
-  return std::clamp(0.5 + 0.5 * changeDb / kScaleDb, 0.0, 1.0);
+double textWidthPx(const std::string& text, double height) {
+  return static_cast<double>(text.size()) * kCharacterWidth * height;
 }
 
-struct PageGeometry {
-  int width;
-  int height;
-  size_t rows;     // supplies
-  size_t columns;  // exposures
+size_t divideUp(size_t count, size_t by) {
+  return (count + by - 1) / by;
+}
+
+// Where everything goes, in pixels from the page's top left corner.
+struct PageLayout {
+  double width = 0.0;
+  double height = 0.0;
+  double cell_width = 0.0;
+  double cell_height = 0.0;
+  size_t panels_across = 1;    // exposures side by side
+  size_t rows_per_supply = 1;  // rows of panels for one supply
+  double panel_width = 0.0;
+  double panel_height = 0.0;
+  double slot_width = 0.0;   // a panel with its gap
+  double slot_height = 0.0;  // a panel with its title and axis
+  double grid_left = 0.0;    // the first panel slot
+  double grid_top = 0.0;
+  double bar_left = 0.0;
+  double bar_top = 0.0;
+  double footer_top = 0.0;
 };
 
-PageGeometry pageGeometry(const HeatMapLayout& layout) {
-  const size_t rows = layout.supplies.size();
-  const size_t columns = layout.exposures.size();
-  return PageGeometry{kLeftPx + static_cast<int>(columns) * kPanelWidthPx + kRightPx,
-                      kTopPx + static_cast<int>(rows) * kPanelHeightPx + kBottomPx, rows, columns};
+// A panel is at least as wide as its least cells and the texts above and below it.
+double leastPanelWidth(const HeatMapLayout& layout, double readouts) {
+  double width = std::max(readouts * kLeastCellWidthPx, textWidthPx(kReadoutAxis, kLabelText));
+  for (const std::string& exposure : layout.exposures) {
+    width = std::max(width, textWidthPx("exposure " + exposure, kPanelTitleText));
+  }
+  return width;
+}
+
+double widestLine(const HeatMapTitle& title) {
+  double width = textWidthPx(title.title, kTitleText);
+  for (const std::string& note : title.notes) width = std::max(width, textWidthPx(note, kNoteText));
+  for (const std::string& line : footerLines()) {
+    width = std::max(width, textWidthPx(line, kNoteText));
+  }
+  return width;
+}
+
+// The panels: how many side by side (as many as fit the widest grid, spread evenly over the
+// rows) and their cells (growing towards a target width of the grid when there are few).
+void placePanels(const HeatMapLayout& layout, PageLayout* page) {
+  const size_t exposures = std::max<size_t>(layout.exposures.size(), 1);
+  const auto readouts = static_cast<double>(std::max<size_t>(layout.readouts.size(), 1));
+  const auto rates = static_cast<double>(std::max<size_t>(layout.rates.size(), 1));
+  const double leastWidth = leastPanelWidth(layout, readouts);
+  const double fit = std::floor(kMostGridWidthPx / (leastWidth + kPanelGapPx));
+  page->rows_per_supply = divideUp(exposures, static_cast<size_t>(std::max(1.0, fit)));
+  page->panels_across = divideUp(exposures, page->rows_per_supply);
+  const double cellsAcross = static_cast<double>(page->panels_across) * readouts;
+  page->cell_width = std::max(std::min(kCellsTargetWidthPx / cellsAcross, kMostCellWidthPx),
+                              leastWidth / readouts);
+  page->cell_height = std::round(page->cell_width * kCellAspect);
+  page->panel_width = readouts * page->cell_width;
+  page->panel_height = rates * page->cell_height;
+  page->slot_width = page->panel_width + kPanelGapPx;
+  page->slot_height = kPanelTitlePx + page->panel_height + kPanelAxisPx;
+}
+
+// From the top: the header band, the panels beside the colour bar, the footer band; the page is
+// as wide as the panels or the longest line of text, whichever is wider.
+PageLayout pageLayout(const HeatMapLayout& layout, const HeatMapTitle& title) {
+  PageLayout page;
+  placePanels(layout, &page);
+  const double headerHeight = kMarginPx + kLineSpacing * kTitleText +
+                              kLineSpacing * kNoteText * static_cast<double>(title.notes.size()) +
+                              kMarginPx;
+  const double footerHeight =
+      kLineSpacing * kNoteText * static_cast<double>(footerLines().size()) + kMarginPx;
+  const double gridWidth = static_cast<double>(page.panels_across) * page.slot_width;
+  const double gridHeight =
+      static_cast<double>(std::max<size_t>(layout.supplies.size(), 1) * page.rows_per_supply) *
+      page.slot_height;
+  const double bodyHeight = std::max(gridHeight, kBarHeightPx + 2.0 * kBarEndsPx) + kMarginPx;
+  const double contentWidth = kRowHeaderPx + gridWidth + kBarBandPx;
+  page.width = std::ceil(std::max(contentWidth, widestLine(title)) + 2.0 * kMarginPx);
+  page.height = std::ceil(headerHeight + bodyHeight + footerHeight);
+  page.grid_left = (page.width - contentWidth) / 2.0 + kRowHeaderPx;
+  page.grid_top = headerHeight + (bodyHeight - kMarginPx - gridHeight) / 2.0;
+  page.bar_left = page.grid_left + gridWidth + 60.0;
+  page.bar_top = headerHeight + (bodyHeight - kMarginPx - kBarHeightPx) / 2.0;
+  page.footer_top = headerHeight + bodyHeight;
+  return page;
 }
 
 // A pixel rectangle of the page as a PLplot viewport (normalised, y upwards).
-void setViewport(const PageGeometry& page, double left, double right, double top, double bottom) {
+void setViewport(const PageLayout& page, double left, double right, double top, double bottom) {
   plvpor(left / page.width, right / page.width, 1.0 - bottom / page.height,
          1.0 - top / page.height);
 }
 
-void panelViewport(const PageGeometry& page, size_t supply, size_t exposure) {
-  const double left = kLeftPx + static_cast<double>(exposure) * kPanelWidthPx;
-  const double top = kTopPx + static_cast<double>(supply) * kPanelHeightPx;
-  setViewport(page, left + kGapPx, left + kPanelWidthPx - kGapPx, top + kGapPx,
-              top + kPanelHeightPx - kGapPx);
+double scalePosition(double changeDb) {
+  return std::clamp(0.5 + 0.5 * changeDb / kScaleDb, 0.0, 1.0);
 }
 
 void fillCell(const HeatMapCell& cell) {
@@ -74,66 +176,58 @@ void fillCell(const HeatMapCell& cell) {
   plfill(4, xs, ys);
 }
 
-// The figure above the cell's centre and the verdict below it, a fixed distance apart on the
-// page: the distance in cells shrinks as the cells grow.
-void writeCell(const HeatMapCell& cell, size_t rows) {
+// The figure just above the cell's centre and the verdict below it, a fixed distance apart on
+// the page.
+void writeCell(const HeatMapCell& cell, double cellHeightPx) {
   const double x = static_cast<double>(cell.readout);
   const double y = static_cast<double>(cell.rate);
-  const double apart = 0.36 * std::min(1.0, static_cast<double>(rows) / 4.0);
   const bool dark = !std::isnan(cell.change_db) && std::fabs(cell.change_db) > 0.7 * kScaleDb;
   plcol0(dark ? kPaper : kInk);
   const std::string figure =
       std::isnan(cell.change_db) ? "no result" : formatted("%+.1f", cell.change_db + 0.0);
-  textSize(0.85);
-  plptex(x, y + apart / 6.0, 1.0, 0.0, 0.5, figure.c_str());
-  textSize(0.6);
-  plptex(x, y - apart * 5.0 / 6.0, 1.0, 0.0, 0.5, detectionName(cell.detection));
-}
-
-// The readout shares under the cells and, on the first column, the frame rates beside them.
-void labelCategories(const HeatMapLayout& layout, bool frameRates) {
-  textSize(0.75);
-  const auto across = static_cast<double>(layout.readouts.size());
-  for (size_t i = 0; i < layout.readouts.size(); ++i) {
-    plmtex("b", 1.4, (static_cast<double>(i) + 0.5) / across, 0.5, layout.readouts[i].c_str());
-  }
-  if (!frameRates) return;
-  const auto up = static_cast<double>(layout.rates.size());
-  for (size_t i = 0; i < layout.rates.size(); ++i) {
-    plmtex("lv", 0.8, (static_cast<double>(i) + 0.5) / up, 1.0, layout.rates[i].c_str());
-  }
+  textHeight(kFigureText);
+  plptex(x, y + 4.0 / cellHeightPx, 1.0, 0.0, 0.5, figure.c_str());
+  textHeight(kVerdictText);
+  plptex(x, y - 19.0 / cellHeightPx, 1.0, 0.0, 0.5, detectionName(cell.detection));
 }
 
 struct PanelPlace {
   size_t supply;
   size_t exposure;
-  bool first_column;
-  bool top_row;
-  bool bottom_row;
+  size_t row;     // of panels on the page
+  size_t column;  // of panels on the page
 };
 
+// The exposure above, the readout shares and their axis below, and on the first panel of a row
+// the supply and the frame rates beside it.
 void labelPanel(const HeatMapLayout& layout, const PanelPlace& place) {
   plcol0(kInk);
-  if (place.top_row) {
-    textSize(0.8);
-    plmtex("t", 1.2, 0.5, 0.5, ("exposure " + layout.exposures[place.exposure]).c_str());
+  textHeight(kPanelTitleText);
+  plmtex("t", 0.8, 0.5, 0.5, ("exposure " + layout.exposures[place.exposure]).c_str());
+  textHeight(kLabelText);
+  const auto across = static_cast<double>(layout.readouts.size());
+  for (size_t i = 0; i < layout.readouts.size(); ++i) {
+    plmtex("b", 1.5, (static_cast<double>(i) + 0.5) / across, 0.5, layout.readouts[i].c_str());
   }
-  if (place.bottom_row) {
-    textSize(0.7);
-    plmtex("b", 3.2, 0.5, 0.5, "readout time / frame period");
+  plmtex("b", 3.3, 0.5, 0.5, kReadoutAxis);
+  if (place.column != 0) return;
+  const auto up = static_cast<double>(layout.rates.size());
+  for (size_t i = 0; i < layout.rates.size(); ++i) {
+    plmtex("lv", 0.7, (static_cast<double>(i) + 0.5) / up, 1.0, layout.rates[i].c_str());
   }
-  if (place.first_column) {
-    textSize(0.85);
-    plmtex("l", 8.2, 0.5, 0.5, layout.supplies[place.supply].c_str());
-    textSize(0.7);
-    plmtex("l", 7.4, 0.5, 0.5, layout.banding[place.supply].c_str());
-    plmtex("l", 4.6, 0.5, 0.5, "frames per second");
-  }
+  plmtex("l", 3.8, 0.5, 0.5, "frames per second");
+  plmtex("l", 5.7, 0.5, 0.5, layout.banding[place.supply].c_str());
+  textHeight(kSupplyText);
+  plmtex("l", 6.9, 0.5, 0.5, layout.supplies[place.supply].c_str());
 }
 
-void drawPanel(const PageGeometry& page, const HeatMapLayout& layout,
+void drawPanel(const PageLayout& page, const HeatMapLayout& layout,
                const std::vector<HeatMapCell>& cells, const PanelPlace& place) {
-  panelViewport(page, place.supply, place.exposure);
+  const double left =
+      page.grid_left + static_cast<double>(place.column) * page.slot_width + kPanelGapPx / 2.0;
+  const double top =
+      page.grid_top + static_cast<double>(place.row) * page.slot_height + kPanelTitlePx;
+  setViewport(page, left, left + page.panel_width, top, top + page.panel_height);
   plwind(-0.5, static_cast<double>(layout.readouts.size()) - 0.5, -0.5,
          static_cast<double>(layout.rates.size()) - 0.5);
   for (const HeatMapCell& cell : cells) {
@@ -141,19 +235,18 @@ void drawPanel(const PageGeometry& page, const HeatMapLayout& layout,
   }
   for (const HeatMapCell& cell : cells) {
     if (cell.supply == place.supply && cell.exposure == place.exposure) {
-      writeCell(cell, layout.rates.size());
+      writeCell(cell, page.cell_height);
     }
   }
   plcol0(kInk);
+  plwidth(1.0);
   plbox("bc", 0.0, 0, "bc", 0.0, 0);
-  labelCategories(layout, place.first_column);
   labelPanel(layout, place);
 }
 
-void drawColourBar(const PageGeometry& page) {
-  const double left = kLeftPx + static_cast<double>(page.columns) * kPanelWidthPx + 70.0;
-  setViewport(page, left, left + 28.0, kTopPx + kGapPx + 40.0,
-              page.height - kBottomPx - kGapPx - 30.0);
+void drawColourBar(const PageLayout& page) {
+  setViewport(page, page.bar_left, page.bar_left + kBarWidthPx, page.bar_top,
+              page.bar_top + kBarHeightPx);
   const char* label[] = {"change_db (dB)"};
   const PLINT labelOptions[] = {PL_COLORBAR_LABEL_RIGHT};
   const char* axisOptions[] = {"bcvnst"};
@@ -164,52 +257,54 @@ void drawColourBar(const PageGeometry& page) {
   const PLFLT* values[] = {range};
   PLFLT width = 0.0, height = 0.0;
   plcol0(kInk);
-  textSize(0.75);
+  textHeight(kLabelText);
+  tickLength(8.0);
   plcolorbar(&width, &height, PL_COLORBAR_IMAGE | PL_COLORBAR_CAP_LOW | PL_COLORBAR_CAP_HIGH,
              PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_VIEWPORT, 0.0, 0.0, 1.0, 1.0,
              kPaper, kInk, 1, 0.0, 1.0, 0, 0.0, 1, labelOptions, label, 1, axisOptions, ticks,
              subTicks, valueCounts, values);
-  textSize(0.65);
-  plmtex("t", 3.0, 0.5, 0.5, "more banding");
-  plmtex("b", 3.6, 0.5, 0.5, "less banding");
+  textHeight(kNoteText);
+  plmtex("t", 3.4, 0.5, 0.5, "more banding");
+  plmtex("b", 4.2, 0.5, 0.5, "less banding");
 }
 
-void drawTitle(const HeatMapTitle& title) {
+// Lines of text centred on the page, the first `top` pixels from its top edge.
+void writeLines(const PageLayout& page, const std::vector<std::string>& lines, double top,
+                double height) {
   plvpor(0.0, 1.0, 0.0, 1.0);
-  plwind(0.0, 1.0, 0.0, 1.0);
-  plcol0(kInk);
-  textSize(0.9);
-  plmtex("t", -2.0, 0.5, 0.5, title.title.c_str());
-  textSize(0.65);
-  double line = -4.6;
-  for (const std::string& note : title.notes) {
-    plmtex("t", line, 0.5, 0.5, note.c_str());
-    line -= 1.7;
+  plwind(0.0, page.width, page.height, 0.0);
+  textHeight(height);
+  double centre = top + height / 2.0;
+  for (const std::string& line : lines) {
+    plptex(page.width / 2.0, centre, 1.0, 0.0, 0.5, line.c_str());
+    centre += kLineSpacing * height;
   }
-  plmtex("b", -3.2, 0.5, 0.5,
-         "each cell: change_db = banding with the library's gains - banding before, in dB "
-         "(negative: less banding), and the verdict on the library's detection");
-  plmtex("b", -1.5, 0.5, 0.5,
-         "locked: peak within one bin of the true banding, right label;  wrong: another peak or "
-         "label;  no-flicker: nothing reaches the sensor;  colours saturate beyond 20 dB");
+}
+
+void drawTitleAndKey(const PageLayout& page, const HeatMapTitle& title) {
+  plcol0(kInk);
+  writeLines(page, {title.title}, kMarginPx, kTitleText);
+  writeLines(page, title.notes, kMarginPx + kLineSpacing * kTitleText, kNoteText);
+  writeLines(page, footerLines(), page.footer_top, kNoteText);
 }
 
 }  // namespace
 
 std::string matrixHeatMapPng(const HeatMapLayout& layout, const std::vector<HeatMapCell>& cells,
                              const HeatMapTitle& title) {
-  const PageGeometry page = pageGeometry(layout);
-  PlotPage plot(page.width, page.height);
+  const PageLayout page = pageLayout(layout, title);
+  PlotPage plot(static_cast<int>(page.width), static_cast<int>(page.height));
   pladv(0);
   useChangeScale();
-  for (size_t supply = 0; supply < page.rows; ++supply) {
-    for (size_t exposure = 0; exposure < page.columns; ++exposure) {
+  for (size_t supply = 0; supply < layout.supplies.size(); ++supply) {
+    for (size_t exposure = 0; exposure < layout.exposures.size(); ++exposure) {
+      const size_t row = supply * page.rows_per_supply + exposure / page.panels_across;
       drawPanel(page, layout, cells,
-                PanelPlace{supply, exposure, exposure == 0, supply == 0, supply + 1 == page.rows});
+                PanelPlace{supply, exposure, row, exposure % page.panels_across});
     }
   }
   drawColourBar(page);
-  drawTitle(title);
+  drawTitleAndKey(page, title);
   return plot.finishPng();
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formatted.h"
+#include "run_json.h"
 
 namespace flicker {
 
@@ -68,7 +69,7 @@ MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
 }
 
 void printMatrixSummary(FILE* out, const MatrixSummary& s) {
-  std::fprintf(out, "# summary: %d conditions\n", s.conditions);
+  std::fprintf(out, "# summary: %s\n", counted(s.conditions, "condition").c_str());
   std::fprintf(out, "#   detection: %d locked, %d wrong, %d none, %d no-flicker\n", s.locked,
                s.wrong, s.none, s.no_flicker);
   std::fprintf(out,
@@ -90,11 +91,8 @@ nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& s) {
   json["harmed"] = s.harmed;
   json["neutral"] = s.neutral;
   json["no_result"] = s.no_result;
-  const auto number = [](double value) {
-    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
-  };
-  json["median_change_db"] = number(s.median_change_db);
-  json["median_change_db_with_flicker"] = number(s.median_change_db_with_flicker);
+  json["median_change_db"] = jsonNumber(s.median_change_db);
+  json["median_change_db_with_flicker"] = jsonNumber(s.median_change_db_with_flicker);
   return json;
 }
 

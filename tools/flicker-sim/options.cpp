@@ -3,8 +3,6 @@
 // option's rule here, and the options together are checked against the mode and each other.
 #include "options.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <numbers>
 #include <string_view>
@@ -130,10 +128,6 @@ struct FlickerOption {
   Apply apply;
 };
 
-Scenario& scenarioOf(Options& options) {
-  return options.scenario;
-}
-
 constexpr Range kSupply{0.0, 1000.0, true};
 constexpr Range kFrameRate{0.0, 1000.0, true};
 constexpr Range kReadoutShare{0.0, 1.0, true};
@@ -141,16 +135,16 @@ constexpr Range kReadoutShare{0.0, 1.0, true};
 std::vector<FlickerOption> sceneAndLampOptions() {
   return {
       {"--scene", "a PNG file", Mode::Any,
-       [](Options& o, const Value& v) { scenarioOf(o).scene_png = v.text(); }},
+       [](Options& o, const Value& v) { o.scenario.scene_png = v.text(); }},
       {"--mains", "a frequency above 0 and at most 1000 Hz", Mode::Single,
-       [](Options& o, const Value& v) { scenarioOf(o).lamp.supply_hz = v.real(kSupply); }},
+       [](Options& o, const Value& v) { o.scenario.lamp.supply_hz = v.real(kSupply); }},
       {"--depth", "a number from 0 to 1", Mode::Any,
        [](Options& o, const Value& v) {
-         scenarioOf(o).lamp.depth = v.real({0.0, 1.0});
+         o.scenario.lamp.depth = v.real({0.0, 1.0});
        }},
       {"--mains-phase", "an angle from -360 to 360 degrees", Mode::Any,
        [](Options& o, const Value& v) {
-         scenarioOf(o).lamp.phase_rad = v.real({-360.0, 360.0}) * std::numbers::pi / 180.0;
+         o.scenario.lamp.phase_rad = v.real({-360.0, 360.0}) * std::numbers::pi / 180.0;
        }},
   };
 }
@@ -161,39 +155,39 @@ std::vector<FlickerOption> sensorOptions() {
        [](Options& o, const Value& v) {
          const auto [width, height] = v.pair(1u, kMostPixels);
          if (height < 2) v.refuse();
-         scenarioOf(o).width = static_cast<int>(width);
-         scenarioOf(o).height = static_cast<int>(height);
+         o.scenario.width = static_cast<int>(width);
+         o.scenario.height = static_cast<int>(height);
        }},
       {"--fps", "a frame rate above 0 and at most 1000", Mode::Single,
-       [](Options& o, const Value& v) { scenarioOf(o).frame_rate = v.real(kFrameRate); }},
+       [](Options& o, const Value& v) { o.scenario.frame_rate = v.real(kFrameRate); }},
       {"--exposure-us", "a time above 0 and at most 1000000 us", Mode::Single,
        [](Options& o, const Value& v) {
-         scenarioOf(o).exposure_us = v.real({0.0, 1e6, true});
+         o.scenario.exposure_us = v.real({0.0, 1e6, true});
        }},
       {"--readout-share", "a share above 0 and at most 1", Mode::Single,
-       [](Options& o, const Value& v) { scenarioOf(o).readout_share = v.real(kReadoutShare); }},
+       [](Options& o, const Value& v) { o.scenario.readout_share = v.real(kReadoutShare); }},
       {"--line-time-us", "a time above 0 and at most 100000 us", Mode::Single,
        [](Options& o, const Value& v) {
-         scenarioOf(o).line_time_us = v.real({0.0, 1e5, true});
+         o.scenario.line_time_us = v.real({0.0, 1e5, true});
        }},
       {"--grid", "RxC with R from 1 to 512 rows and C from 1 regions per row", Mode::Any,
        [](Options& o, const Value& v) {
          const auto [rows, columns] = v.pair(1u, kMostPixels);
          if (rows > kMostGridRows) v.refuse();
-         scenarioOf(o).grid_rows = rows;
-         scenarioOf(o).grid_columns = columns;
+         o.scenario.grid_rows = rows;
+         o.scenario.grid_columns = columns;
        }},
       {"--noise", "a scale from 0 to 100", Mode::Any,
        [](Options& o, const Value& v) {
          const double scale = v.real({0.0, 100.0});
-         scenarioOf(o).noise.read_dn = NoiseModel{}.read_dn * scale;
-         scenarioOf(o).noise.shot_gain = NoiseModel{}.shot_gain * scale;
+         o.scenario.noise.read_dn = NoiseModel{}.read_dn * scale;
+         o.scenario.noise.shot_gain = NoiseModel{}.shot_gain * scale;
        }},
       {"--seed", "a whole number from 0", Mode::Any,
-       [](Options& o, const Value& v) { scenarioOf(o).seed = v.count<uint64_t>(0, UINT64_MAX); }},
+       [](Options& o, const Value& v) { o.scenario.seed = v.count<uint64_t>(0, UINT64_MAX); }},
       {"--timestamp", "one of readout-start, exposure-start, mid-exposure, readout-end", Mode::Any,
        [](Options& o, const Value& v) {
-         if (!parseTimestampConvention(v.text(), &scenarioOf(o).convention)) v.refuse();
+         if (!parseTimestampConvention(v.text(), &o.scenario.convention)) v.refuse();
        }},
   };
 }
@@ -204,46 +198,42 @@ std::vector<FlickerOption> libraryOptions() {
        [](Options& o, const Value& v) { o.library_path = v.text(); }},
       {"--freq-resolution", "a frequency above 0 and at most 10000 Hz", Mode::Any,
        [](Options& o, const Value& v) {
-         scenarioOf(o).library.freq_resolution_hz = static_cast<float>(v.real({0.0, 1e4, true}));
+         o.scenario.library.freq_resolution_hz = static_cast<float>(v.real({0.0, 1e4, true}));
        }},
       {"--min-frames", "a whole number from 0 to 1000", Mode::Any,
-       [](Options& o, const Value& v) { scenarioOf(o).library.min_frames = v.count(0u, 1000u); }},
+       [](Options& o, const Value& v) { o.scenario.library.min_frames = v.count(0u, 1000u); }},
       {"--result-param-count", "2, 3 or 4", Mode::Any,
-       [](Options& o, const Value& v) {
-         scenarioOf(o).library.result_param_count = v.count(2u, 4u);
-       }},
+       [](Options& o, const Value& v) { o.scenario.library.result_param_count = v.count(2u, 4u); }},
       {"--amplitude-model", "exposure or lamp", Mode::Any,
        [](Options& o, const Value& v) {
          const std::optional<AmplitudeModel> model = parseAmplitudeModel(v.text());
          if (!model) v.refuse();
-         scenarioOf(o).library.amplitude_model = *model;
+         o.scenario.library.amplitude_model = *model;
        }},
       {"--band-amplitude", "a number from 0 to 10", Mode::Any,
        [](Options& o, const Value& v) {
-         scenarioOf(o).library.band_amplitude = static_cast<float>(v.real({0.0, 10.0}));
+         o.scenario.library.band_amplitude = static_cast<float>(v.real({0.0, 10.0}));
        }},
       {"--gain-offset", "a number from 0 to 10", Mode::Any,
        [](Options& o, const Value& v) {
-         scenarioOf(o).library.gain_offset = static_cast<float>(v.real({0.0, 10.0}));
+         o.scenario.library.gain_offset = static_cast<float>(v.real({0.0, 10.0}));
        }},
       {"--no-worker-wait", nullptr, Mode::Any,
-       [](Options& o, const Value&) { scenarioOf(o).wait_for_worker = false; }},
+       [](Options& o, const Value&) { o.scenario.wait_for_worker = false; }},
   };
 }
 
 std::vector<FlickerOption> runOptions() {
   return {
       {"--frames", "a whole number from 1 to 100000", Mode::Any,
-       [](Options& o, const Value& v) { scenarioOf(o).frames = v.count(1u, kMostFrames); }},
+       [](Options& o, const Value& v) { o.scenario.frames = v.count(1u, kMostFrames); }},
       {"--measured-frames", "a whole number from 1 to 100000", Mode::Any,
-       [](Options& o, const Value& v) {
-         scenarioOf(o).measured_frames = v.count(1u, kMostFrames);
-       }},
+       [](Options& o, const Value& v) { o.scenario.measured_frames = v.count(1u, kMostFrames); }},
       {"--out", "a directory name", Mode::Any,
        [](Options& o, const Value& v) { o.out_dir = v.text(); }},
       {"--no-images", nullptr, Mode::Any, [](Options& o, const Value&) { o.images = false; }},
       {"--image-frame", "a frame number from 0", Mode::Single,
-       [](Options& o, const Value& v) { scenarioOf(o).image_frame = v.count(0u, kMostFrames); }},
+       [](Options& o, const Value& v) { o.scenario.image_frame = v.count(0u, kMostFrames); }},
       {"--quiet-library", nullptr, Mode::Any,
        [](Options& o, const Value&) { o.echo_library = false; }},
       {"--json", nullptr, Mode::Any, [](Options& o, const Value&) { o.json = true; }},
@@ -325,18 +315,6 @@ void checkImageFrame(const Scenario& scenario) {
   }
 }
 
-// Output places that can never be written are refused before any frame is simulated.
-void checkOutputPlaces(const Options& options) {
-  struct stat info {};
-  if (stat(options.out_dir.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-    throw UsageError("--out " + options.out_dir + ": not a directory");
-  }
-  if (!options.matrix_csv.empty() && stat(options.matrix_csv.c_str(), &info) == 0 &&
-      !S_ISREG(info.st_mode)) {
-    throw UsageError("--matrix-csv " + options.matrix_csv + ": not a regular file");
-  }
-}
-
 void checkScenarios(const Options& options) {
   if (!options.matrix) {
     const std::string problem = checkScenario(options.scenario);
@@ -373,7 +351,6 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (options.json) options.echo_library = false;
   if (options.matrix && !line.has("--library-log")) options.echo_library = false;
   checkImageFrame(options.scenario);
-  checkOutputPlaces(options);
   checkScenarios(options);
   return options;
 }
@@ -446,7 +423,7 @@ a summary, matrix.png in --out):
   --matrix-exposures-us LIST  exposures in us; 'period' is one flicker period of each supply,
                            'Nperiod' N of them (default 1000,6000,period)
   --matrix-readout LIST    readout shares (default 0.25,0.6,0.9)
-  --matrix-csv FILE        also write the table as CSV
+  --matrix-csv FILE        also write the table as CSV (a device such as /dev/stdout will do)
   --library-log            echo the library's output lines
 Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neutral = between
 (a condition without flicker is never counted as helped).
@@ -457,7 +434,8 @@ Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neu
                    "libdeflicker could not be loaded or lacks an entry point, deflicker_init "
                    "failed, or an output file could not be written",
                    "an unknown option, a value that breaks its rule, options that do not fit "
-                   "together, or a scene file that cannot be read")
+                   "together, a scene file that cannot be read, or an output name that cannot be "
+                   "one (--out through a file, --matrix-csv in a missing directory)")
                    .c_str());
 }
 

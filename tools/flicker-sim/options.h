@@ -25,6 +25,10 @@ struct Options {
   bool matrix = false;
   MatrixAxes axes;
   std::string matrix_csv;  // empty: no CSV
+
+  // Whether the run writes into out_dir: a single run always writes its per-frame CSV, the matrix
+  // only its picture.
+  bool writesOutDir() const { return !matrix || images; }
 };
 
 // The options of the arguments (argv without the program name), defaults for everything not

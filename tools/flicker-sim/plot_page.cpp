@@ -77,6 +77,16 @@ std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height) {
   throw tools::Failure(std::string("cannot encode the picture as PNG: ") + image.message);
 }
 
+// PLplot takes sizes in millimetres of the page.
+double millimetres(double pixels) {
+  PLFLT left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+  plgspa(&left, &right, &bottom, &top);
+  PLFLT dpiX = 0.0, dpiY = 0.0;
+  PLINT widthPx = 0, heightPx = 0, offsetX = 0, offsetY = 0;
+  plgpage(&dpiX, &dpiY, &widthPx, &heightPx, &offsetX, &offsetY);
+  return pixels * (right - left) / widthPx;
+}
+
 }  // namespace
 
 PlotPage::PlotPage(int width, int height)
@@ -106,6 +116,15 @@ std::string PlotPage::finishPng() {
   g_drawingProblem = nullptr;
   if (!problem_.empty()) throw tools::Failure("plotting failed: " + problem_);
   return encodePng(rgba_, width_, height_);
+}
+
+void textHeight(double pixels) {
+  plschr(millimetres(pixels), 1.0);
+}
+
+void tickLength(double pixels) {
+  plsmaj(millimetres(pixels), 1.0);
+  plsmin(millimetres(pixels / 2.0), 1.0);
 }
 
 void useGreyScale() {

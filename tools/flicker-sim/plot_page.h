@@ -41,6 +41,11 @@ class PlotPage {
   std::string problem_;  // the first problem PLplot reported while drawing
 };
 
+// Sizes in pixels of the page. PLplot's own character height and tick length are shares of the
+// page's size; these keep text and ticks the same size on pages of any size.
+void textHeight(double pixels);
+void tickLength(double pixels);
+
 // A grey map from black to white for images (plcol1 / plimage).
 void useGreyScale();
 

@@ -102,10 +102,10 @@ void printDetectionLine(FILE* out, const Summary& summary) {
     std::fprintf(out, "Detection: none: the library published no result\n");
   } else {
     std::fprintf(out,
-                 "Detection: %s: %d of %d published results came from a peak within one bin of "
-                 "the true %.0f Hz banding with the right label\n",
-                 detectionName(summary.detection), summary.detections_locked, summary.detections,
-                 summary.true_banding_hz);
+                 "Detection: %s: %d of %s came from a peak within one bin of the true %.0f Hz "
+                 "banding with the right label\n",
+                 detectionName(summary.detection), summary.detections_locked,
+                 counted(summary.detections, "published result").c_str(), summary.true_banding_hz);
   }
 }
 
@@ -129,18 +129,20 @@ void printWindows(FILE* out, const RunResult& result, double trueBandingHz) {
 
 void printTableSource(FILE* out, const RunResult& result) {
   if (result.first_result_frame >= 0) {
-    std::fprintf(out,
-                 "  first table from a result: returned with the statistics of frame %d (after %d "
-                 "frames), applied to frame %d\n",
-                 result.first_result_frame, result.first_result_frame + 1,
-                 result.first_result_frame + 1);
+    std::fprintf(
+        out,
+        "  first table from a result: returned with the statistics of frame %d (after %s), "
+        "applied to frame %d\n",
+        result.first_result_frame, counted(result.first_result_frame + 1, "frame").c_str(),
+        result.first_result_frame + 1);
   }
   if (result.refused_frames > 0) {
-    std::fprintf(out, "  the library refused %u frames\n", result.refused_frames);
+    std::fprintf(out, "  the library refused %s\n",
+                 counted(result.refused_frames, "frame").c_str());
   }
   if (result.worker_timeouts > 0) {
-    std::fprintf(out, "  the library's worker stayed busy past the wait on %u frames\n",
-                 result.worker_timeouts);
+    std::fprintf(out, "  the library's worker stayed busy past the wait on %s\n",
+                 counted(result.worker_timeouts, "frame").c_str());
   }
 }
 
@@ -151,9 +153,9 @@ void printBanding(FILE* out, const Summary& summary) {
   }
   std::fprintf(out,
                "Banding at %.0f Hz (row-profile amplitude relative to the mean), mean over the "
-               "%d frames after the first result;\nchange = with the gains - before, negative "
+               "%s after the first result;\nchange = with the gains - before, negative "
                "means less banding:\n",
-               summary.true_banding_hz, summary.measured_frames);
+               summary.true_banding_hz, counted(summary.measured_frames, "frame").c_str());
   std::fprintf(out, "  before compensation   %8.2f dB\n", summary.before_db);
   std::fprintf(out, "  library's 128 gains   %8.2f dB   change_db %+.2f dB (%s)\n",
                summary.library_db, summary.change_db, outcomeName(outcomeOf(summary)));

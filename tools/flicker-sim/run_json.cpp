@@ -9,11 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// NaN (no measured frame, no result) becomes null.
-Json number(double value) {
-  return std::isfinite(value) ? Json(value) : Json(nullptr);
-}
-
 void addCondition(const Scenario& s, Json* json) {
   const SensorTiming timing = scenarioTiming(s);
   (*json)["mains_hz"] = s.lamp.supply_hz;
@@ -36,10 +31,10 @@ void addConfiguration(const Scenario& s, const RunResult& result, Json* json) {
 void addDetection(const Summary& summary, const RunResult& result, Json* json) {
   const std::optional<DetectionResult>& first = summary.first_detection;
   (*json)["true_banding_hz"] = summary.true_banding_hz;
-  (*json)["sensor_banding_db"] = number(summary.sensor_banding_db);
-  (*json)["peak_hz"] = first ? number(peakHz(*first)) : Json(nullptr);
-  (*json)["label_hz"] = first ? number(first->flicker_hz) : Json(nullptr);
-  (*json)["bin_spacing_hz"] = first ? number(first->df_hz) : Json(nullptr);
+  (*json)["sensor_banding_db"] = jsonNumber(summary.sensor_banding_db);
+  (*json)["peak_hz"] = first ? jsonNumber(peakHz(*first)) : Json(nullptr);
+  (*json)["label_hz"] = first ? jsonNumber(first->flicker_hz) : Json(nullptr);
+  (*json)["bin_spacing_hz"] = first ? jsonNumber(first->df_hz) : Json(nullptr);
   (*json)["detection"] = detectionName(summary.detection);
   (*json)["detections"] = summary.detections;
   (*json)["detections_locked"] = summary.detections_locked;
@@ -49,17 +44,21 @@ void addDetection(const Summary& summary, const RunResult& result, Json* json) {
 
 void addBanding(const Summary& summary, Json* json) {
   (*json)["measured_frames"] = summary.measured_frames;
-  (*json)["before_db"] = number(summary.before_db);
-  (*json)["library_db"] = number(summary.library_db);
-  (*json)["ideal_db"] = number(summary.ideal_db);
-  (*json)["change_db"] = number(summary.change_db);
-  (*json)["ideal_change_db"] = number(summary.ideal_change_db);
+  (*json)["before_db"] = jsonNumber(summary.before_db);
+  (*json)["library_db"] = jsonNumber(summary.library_db);
+  (*json)["ideal_db"] = jsonNumber(summary.ideal_db);
+  (*json)["change_db"] = jsonNumber(summary.change_db);
+  (*json)["ideal_change_db"] = jsonNumber(summary.ideal_change_db);
   (*json)["outcome"] = outcomeName(outcomeOf(summary));
-  (*json)["phase_error_deg"] = number(summary.phase_error_deg);
-  (*json)["abs_phase_error_deg"] = number(summary.abs_phase_error_deg);
+  (*json)["phase_error_deg"] = jsonNumber(summary.phase_error_deg);
+  (*json)["abs_phase_error_deg"] = jsonNumber(summary.abs_phase_error_deg);
 }
 
 }  // namespace
+
+Json jsonNumber(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
 
 Json runJson(const Scenario& scenario, const RunResult& result, const Summary& summary) {
   Json json = Json::object();

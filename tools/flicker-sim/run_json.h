@@ -13,4 +13,7 @@ namespace flicker {
 nlohmann::ordered_json runJson(const Scenario& scenario, const RunResult& result,
                                const Summary& summary);
 
+// A figure of the JSON: NaN (no measured frame, no result) becomes null.
+nlohmann::ordered_json jsonNumber(double value);
+
 }  // namespace flicker

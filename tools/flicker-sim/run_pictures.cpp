@@ -3,6 +3,8 @@
 
 #include <plplot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "banding.h"
@@ -15,19 +17,41 @@ namespace flicker {
 namespace {
 
 constexpr int kProfileWidth = 1100;
-constexpr int kProfileHeight = 640;
+constexpr int kProfileHeight = 720;
 constexpr double kProfileTop = 2.0;  // the fixed scale of the profile
-constexpr int kPanels = 3;
+
+// The comparison, in pixels: three panels side by side, each kPanelPx wide and as high as the
+// frame's shape makes it, within limits, between a band for the title and the captions above and
+// one for the axis and the footnote below.
 constexpr int kComparisonWidth = 1500;
-constexpr int kComparisonHeight = 600;
+constexpr double kPanelLeftPx = 128.0;
+constexpr double kPanelPitchPx = 465.0;
+constexpr double kPanelPx = 412.0;
+constexpr double kLeastPanelHeightPx = 240.0;
+constexpr double kMostPanelHeightPx = 480.0;
+constexpr double kCaptionBandPx = 140.0;
+constexpr double kFootBandPx = 120.0;
 // Grey scale of the comparison: the scene's white under the lamp's mean light shows at 80 %.
 constexpr double kWhiteAtFullScale = 1.25;
 
-std::string figuresLine(const PictureCaption& c) {
+// Text heights, in pixels.
+constexpr double kTitleText = 18.0;
+constexpr double kLabelText = 16.0;
+constexpr double kNoteText = 13.5;
+
+std::string bandingMeaning(const PictureCaption& c) {
   return formatted(
-      "banding:  before %.1f dB  |  library's gains %.1f dB (change %+.1f dB)  |  ideal gains "
-      "%.1f dB (change %+.1f dB)",
-      c.before_db, c.library_db, c.library_db - c.before_db, c.ideal_db, c.ideal_db - c.before_db);
+      "banding: this frame's %.6g Hz row-profile component relative to its mean; change = with "
+      "the gains - before",
+      c.banding_hz);
+}
+
+std::string bandingFigure(double db) {
+  return formatted("banding %.1f dB", db);
+}
+
+std::string changeFigure(double db, double before_db) {
+  return formatted("change %+.1f dB", db - before_db);
 }
 
 void drawCurve(const std::vector<double>& values, PLINT colour, PLFLT width) {
@@ -48,18 +72,27 @@ void drawSteadyLevel(double lastRow) {
   pllsty(1);
 }
 
-void drawProfileLegend() {
+// Below the plot, outside the data: one entry a line, each with its banding figures.
+void drawProfileLegend(const PictureCaption& c) {
+  const std::string before = "before compensation: " + bandingFigure(c.before_db);
+  const std::string library =
+      c.unit_gains_reason.empty()
+          ? "with the library's gains: " + bandingFigure(c.library_db) + ", " +
+                changeFigure(c.library_db, c.before_db)
+          : "with the library's gains: all 1.0, " + c.unit_gains_reason + " (under the red curve)";
+  const std::string ideal = "with the ideal 128-band gains: " + bandingFigure(c.ideal_db) + ", " +
+                            changeFigure(c.ideal_db, c.before_db);
+  const char* texts[] = {before.c_str(), library.c_str(), ideal.c_str(), "steady light (1.0)"};
   const PLINT options[] = {PL_LEGEND_LINE, PL_LEGEND_LINE, PL_LEGEND_LINE, PL_LEGEND_LINE};
-  const char* texts[] = {"before compensation", "with the library's gains",
-                         "with the ideal 128-band gains", "steady light (1.0)"};
   const PLINT colours[] = {kBeforeColour, kLibraryColour, kIdealColour, kInk};
+  const PLINT textColours[] = {kInk, kInk, kInk, kInk};
   const PLINT styles[] = {1, 1, 1, 2};
   const PLFLT widths[] = {2.0, 2.0, 2.0, 1.5};
   PLFLT width = 0.0, height = 0.0;
   pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_TOP | PL_POSITION_RIGHT | PL_POSITION_INSIDE, 0.01, 0.01, 0.06, kPaper, kInk,
-           1, 0, 0, 4, options, 1.0, 0.9, 2.0, 0.0, colours, texts, nullptr, nullptr, nullptr,
-           nullptr, colours, styles, widths, nullptr, nullptr, nullptr, nullptr);
+           PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0.0, 0.2, 0.06, kPaper, kInk, 1, 0, 0, 4,
+           options, 1.0, 0.85, 1.8, 0.0, textColours, texts, nullptr, nullptr, nullptr, nullptr,
+           colours, styles, widths, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Pixel values relative to the scene's white under the lamp's mean light, after the row gains;
@@ -75,10 +108,31 @@ std::vector<PLFLT> panelValues(const RawFrame& raw, const std::vector<double>& r
   return values;
 }
 
+// A panel's caption: its name and two lines of figures.
+struct PanelCaption {
+  std::string name;
+  std::string first;
+  std::string second;
+};
+
+// A panel's height in pixels: kPanelPx wide, it keeps the frame's shape unless that would make it
+// lower than kLeastPanelHeightPx or higher than kMostPanelHeightPx (the frame is then stretched).
+double panelHeight(const RawFrame& raw) {
+  return std::clamp(kPanelPx * raw.height / raw.width, kLeastPanelHeightPx, kMostPanelHeightPx);
+}
+
+int comparisonHeight(double panelHeight) {
+  return static_cast<int>(std::lround(kCaptionBandPx + panelHeight + kFootBandPx));
+}
+
 void drawPanel(int index, const RawFrame& raw, const std::vector<double>& rowGains,
-               const std::string& name, const std::string& figure) {
-  const double left = 0.085 + index * 0.31;
-  plvpor(left, left + 0.275, 0.17, 0.80);
+               const PanelCaption& caption) {
+  const double height = panelHeight(raw);
+  const double pageHeight = comparisonHeight(height);
+  const double left = kPanelLeftPx + index * kPanelPitchPx;
+  const double top = pageHeight - kCaptionBandPx;
+  plvpor(left / kComparisonWidth, (left + kPanelPx) / kComparisonWidth, (top - height) / pageHeight,
+         top / pageHeight);
   plwind(0.0, raw.width, raw.height, 0.0);
   std::vector<PLFLT> values = panelValues(raw, rowGains);
   std::vector<PLFLT*> columns(static_cast<size_t>(raw.width));
@@ -87,11 +141,13 @@ void drawPanel(int index, const RawFrame& raw, const std::vector<double>& rowGai
           kWhiteAtFullScale, 0.0, raw.width, 0.0, raw.height);
   plcol0(kInk);
   plwidth(1.0);
+  textHeight(kLabelText);
   // Row numbers on the first panel only: the panels share them.
   plbox("bcnst", 0.0, 0, index == 0 ? "bcnstv" : "bcst", 0.0, 0);
-  plmtex("t", 2.4, 0.5, 0.5, name.c_str());
-  plmtex("t", 1.0, 0.5, 0.5, figure.c_str());
-  plmtex("b", 2.6, 0.5, 0.5, "column (pixel)");
+  plmtex("t", 4.2, 0.5, 0.5, caption.name.c_str());
+  plmtex("t", 2.6, 0.5, 0.5, caption.first.c_str());
+  plmtex("t", 1.0, 0.5, 0.5, caption.second.c_str());
+  plmtex("b", 3.2, 0.5, 0.5, "column (pixel)");
   if (index == 0) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
 }
 
@@ -103,52 +159,56 @@ std::string profilePng(const FrameSnapshot& snapshot, const PictureCaption& capt
   const std::vector<double> ideal = multiplied(snapshot.profile, snapshot.ideal_row_gains);
   const double lastRow = static_cast<double>(snapshot.profile.size() - 1);
   pladv(0);
-  plschr(0.0, 0.9);
-  plvpor(0.09, 0.97, 0.11, 0.85);
+  textHeight(kLabelText);
+  plvpor(0.09, 0.97, 0.33, 0.87);
   plwind(0.0, lastRow, 0.0, kProfileTop);
   plcol0(kGridColour);
   plbox("g", 0.0, 0, "g", 0.0, 0);
   plcol0(kInk);
   plbox("bcnst", 0.0, 0, "bcnstv", 0.0, 0);
-  pllab("sensor row (readout order, top of the frame first)",
-        "row brightness / steady-light scene (fixed scale)", "");
+  pllab("sensor row (readout order, top of the frame first)", "row brightness / steady-light level",
+        "");
   plmtex(
-      "t", 3.2, 0.5, 0.5,
+      "t", 3.1, 0.5, 0.5,
       formatted("Row profile of frame %u: %s", caption.frame, caption.condition.c_str()).c_str());
-  plschr(0.0, 0.8);
-  plmtex("t", 1.6, 0.5, 0.5, figuresLine(caption).c_str());
-  plschr(0.0, 0.9);
+  textHeight(kNoteText);
+  plmtex("t", 1.6, 0.5, 0.5, bandingMeaning(caption).c_str());
+  textHeight(kLabelText);
   drawCurve(ideal, kIdealColour, 2.0);
   drawCurve(library, kLibraryColour, 2.0);
   drawCurve(snapshot.profile, kBeforeColour, 2.0);
   drawSteadyLevel(lastRow);
-  drawProfileLegend();
+  drawProfileLegend(caption);
   return page.finishPng();
 }
 
 std::string comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& caption) {
-  PlotPage page(kComparisonWidth, kComparisonHeight);
+  PlotPage page(kComparisonWidth, comparisonHeight(panelHeight(snapshot.raw)));
   const std::vector<double> ones(static_cast<size_t>(snapshot.raw.height), 1.0);
+  const PanelCaption library =
+      caption.unit_gains_reason.empty()
+          ? PanelCaption{"with the library's gains", bandingFigure(caption.library_db),
+                         changeFigure(caption.library_db, caption.before_db)}
+          : PanelCaption{"with the library's gains", "all 1.0: " + caption.unit_gains_reason,
+                         "(as the sensor delivered it)"};
   pladv(0);
-  plschr(0.0, 0.9);
   useGreyScale();
-  drawPanel(0, snapshot.raw, ones, "as the sensor delivered it",
-            formatted("banding %.1f dB", caption.before_db));
-  drawPanel(1, snapshot.raw, snapshot.library_row_gains, "with the library's gains",
-            formatted("banding %.1f dB (change %+.1f dB)", caption.library_db,
-                      caption.library_db - caption.before_db));
-  drawPanel(2, snapshot.raw, snapshot.ideal_row_gains, "with the ideal 128-band gains",
-            formatted("banding %.1f dB (change %+.1f dB)", caption.ideal_db,
-                      caption.ideal_db - caption.before_db));
+  drawPanel(0, snapshot.raw, ones,
+            PanelCaption{"as the sensor delivered it", bandingFigure(caption.before_db), ""});
+  drawPanel(1, snapshot.raw, snapshot.library_row_gains, library);
+  drawPanel(2, snapshot.raw, snapshot.ideal_row_gains,
+            PanelCaption{"with the ideal 128-band gains", bandingFigure(caption.ideal_db),
+                         changeFigure(caption.ideal_db, caption.before_db)});
   plvpor(0.0, 1.0, 0.0, 1.0);
   plwind(0.0, 1.0, 0.0, 1.0);
-  plschr(0.0, 1.05);
-  plptex(0.5, 0.93, 1.0, 0.0, 0.5,
+  textHeight(kTitleText);
+  plmtex("t", -1.8, 0.5, 0.5,
          formatted("Frame %u: %s", caption.frame, caption.condition.c_str()).c_str());
-  plschr(0.0, 0.8);
-  plptex(0.5, 0.025, 1.0, 0.0, 0.5,
-         "one fixed grey scale for all three: the scene's white under the lamp's mean light "
-         "shows at 80 %");
+  textHeight(kNoteText);
+  plmtex("b", -3.2, 0.5, 0.5, bandingMeaning(caption).c_str());
+  plmtex("b", -1.4, 0.5, 0.5,
+         "one grey scale for all three: the scene's white under the lamp's mean light shows at "
+         "80 %");
   return page.finishPng();
 }
 

@@ -2,7 +2,7 @@
 #include "single_run.h"
 
 #include "banding.h"
-#include "output_directory.h"
+#include "formatted.h"
 #include "report.h"
 #include "run_json.h"
 #include "run_pictures.h"
@@ -44,48 +44,72 @@ void printConfig(FILE* out, const Scenario& s) {
                      s.convention, lightModelNote(s.lamp, s.exposure_us * 1e-6, s.library));
 }
 
+// Why the library's gains of the kept frame are all 1.0; empty when they are not.
+std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snapshot) {
+  for (double gain : snapshot.library_row_gains) {
+    if (gain != 1.0) return "";
+  }
+  switch (record.table) {
+    case TableSource::Ones:
+      return "no result published yet";
+    case TableSource::Refused:
+      return "the frame before was refused";
+    case TableSource::Library:
+      break;
+  }
+  return "from a published result";
+}
+
 PictureCaption pictureCaption(const Scenario& scenario, const RunResult& result) {
-  const uint32_t frame = result.snapshot->frame;
-  const FrameRecord& record = result.frames[frame];
-  return PictureCaption{conditionLabel(scenario), frame, amplitudeToDb(record.before),
-                        amplitudeToDb(record.library), amplitudeToDb(record.ideal)};
+  const FrameSnapshot& snapshot = *result.snapshot;
+  const FrameRecord& record = result.frames[snapshot.frame];
+  return PictureCaption{conditionLabel(scenario),         snapshot.frame,
+                        flickerHz(scenario.lamp),         amplitudeToDb(record.before),
+                        amplitudeToDb(record.library),    amplitudeToDb(record.ideal),
+                        unitGainsReason(record, snapshot)};
 }
 
-// Writes the pictures of the kept frame.
-void writePictures(const Options& options, const RunResult& result,
-                   std::vector<std::string>* written) {
-  const PictureCaption caption = pictureCaption(options.scenario, result);
-  const std::string comparison = options.out_dir + "/comparison.png";
-  tools::writeFile(comparison, "picture", comparisonPng(*result.snapshot, caption));
-  written->push_back(comparison);
-  const std::string profile = options.out_dir + "/profile.png";
-  tools::writeFile(profile, "picture", profilePng(*result.snapshot, caption));
-  written->push_back(profile);
-}
+// A file the run wrote, and what it shows (empty: nothing to add to its name).
+struct WrittenFile {
+  std::string path;
+  std::string shows;
+};
 
-// Writes the per-frame CSV and the pictures; returns their paths. Throws tools::Failure.
-std::vector<std::string> writeOutputs(const Options& options, const RunResult& result) {
-  createOutputDirectory(options.out_dir);
-  std::vector<std::string> written;
-  const std::string csv = options.out_dir + "/frames.csv";
-  tools::writeFile(csv, "per-frame CSV", frameCsv(result));
-  written.push_back(csv);
-  if (options.images && result.snapshot) writePictures(options, result, &written);
+// Writes the per-frame CSV and the pictures. Throws tools::Failure.
+std::vector<WrittenFile> writeOutputs(const Options& options, const RunResult& result) {
+  std::vector<WrittenFile> written;
+  const auto write = [&](const char* name, const char* what, const std::string& bytes,
+                         std::string shows) {
+    const std::string path = options.out_dir + "/" + name;
+    tools::writeFile(path, what, bytes);
+    written.push_back(WrittenFile{path, std::move(shows)});
+  };
+  write("frames.csv", "per-frame CSV", frameCsv(result), "");
+  if (options.images && result.snapshot) {
+    const FrameSnapshot& snapshot = *result.snapshot;
+    const PictureCaption caption = pictureCaption(options.scenario, result);
+    write("comparison.png", "picture", comparisonPng(snapshot, caption),
+          formatted("frame %u: sensor | library's gains | ideal gains", snapshot.frame));
+    write("profile.png", "picture", profilePng(snapshot, caption),
+          formatted("row brightness of frame %u before and after compensation", snapshot.frame));
+  }
   return written;
 }
 
-void printWritten(FILE* out, const RunResult& result, const std::vector<std::string>& written) {
-  for (const std::string& path : written) {
-    if (path.ends_with("comparison.png")) {
-      std::fprintf(out, "Wrote %s (frame %u: sensor | library's gains | ideal gains)\n",
-                   path.c_str(), result.snapshot->frame);
-    } else if (path.ends_with("profile.png")) {
-      std::fprintf(out, "Wrote %s (row brightness of frame %u / steady-light scene)\n",
-                   path.c_str(), result.snapshot->frame);
+void printWritten(FILE* out, const std::vector<WrittenFile>& written) {
+  for (const WrittenFile& file : written) {
+    if (file.shows.empty()) {
+      std::fprintf(out, "Wrote %s\n", file.path.c_str());
     } else {
-      std::fprintf(out, "Wrote %s\n", path.c_str());
+      std::fprintf(out, "Wrote %s (%s)\n", file.path.c_str(), file.shows.c_str());
     }
   }
+}
+
+Json pathsJson(const std::vector<WrittenFile>& written) {
+  Json paths = Json::array();
+  for (const WrittenFile& file : written) paths.push_back(file.path);
+  return paths;
 }
 
 Json detectionsJson(const RunResult& result, double trueBandingHz) {
@@ -118,12 +142,12 @@ int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCa
   if (options.json) {
     Json json = runJson(scenario, result, summary);
     json["windows"] = detectionsJson(result, summary.true_banding_hz);
-    json["files"] = writeOutputs(options, result);
+    json["files"] = pathsJson(writeOutputs(options, result));
     std::fprintf(out, "%s\n", json.dump(2).c_str());
     return tools::kExitSuccess;
   }
   printSummary(out, result, summary);
-  printWritten(out, result, writeOutputs(options, result));
+  printWritten(out, writeOutputs(options, result));
   return tools::kExitSuccess;
 }
 

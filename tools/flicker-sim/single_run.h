@@ -9,8 +9,9 @@
 
 namespace flicker {
 
-// Returns the exit status of success. Throws tools::BadInput for a scene that cannot be read and
-// tools::Failure when deflicker_init fails or an output file cannot be written.
+// Writes into the output directory, which must exist. Returns the exit status of success. Throws
+// tools::BadInput for a scene that cannot be read and tools::Failure when deflicker_init fails or
+// an output file cannot be written.
 int runSingle(const Options& options, DeflickerLibrary& library, tools::StdoutCapture& capture);
 
 }  // namespace flicker

@@ -145,14 +145,36 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {"--matrix --measured-frames 0", 2, "--measured-frames"},
       {"--matrix --fps 30", 2, "--fps"},
       {"--matrix --matrix-csv " + fifo.string(), 2, "--matrix-csv"},
+      {"--matrix --matrix-csv " + scratch("flicker-sim-none").string() + "/table.csv", 2,
+       "--matrix-csv"},
       {"--out " + fifo.string(), 2, "--out"},
+      {"--out /dev/null/flicker-sim-out", 2, "cannot create --out /dev/null/flicker-sim-out"},
       {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
   };
   for (const RefusedCase& c : cases) {
     const tools::ChildRun run = runTool(c.arguments);
     EXPECT_EQ(run.exitStatus, c.status) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+    // Refused before the run: no report, no frame simulated.
+    EXPECT_EQ(run.out, "") << c.arguments;
   }
+}
+
+// --matrix-csv goes through the checked writer: a device is written like a file, and a write
+// that fails is a failure of the system, after the run. (The child's standard output is a file
+// here, which the writer opens anew: the table lands at its start, over the report.)
+TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
+  const std::string matrix =
+      "--matrix --matrix-mains 50 --matrix-fps 30 --matrix-exposures-us 1000 "
+      "--matrix-readout 0.6 --measured-frames 5 --no-images --matrix-csv ";
+  const tools::ChildRun toStdout = runTool(matrix + "/dev/stdout");
+  EXPECT_EQ(toStdout.exitStatus, 0) << toStdout.err;
+  EXPECT_NE(toStdout.out.find("mains_hz,depth,fps,"), std::string::npos) << toStdout.out;
+  EXPECT_EQ(runTool(matrix + "/dev/null").exitStatus, 0);
+  const tools::ChildRun toFull = runTool(matrix + "/dev/full");
+  EXPECT_EQ(toFull.exitStatus, 1);
+  EXPECT_NE(toFull.err.find("--matrix-csv /dev/full: cannot write"), std::string::npos)
+      << toFull.err;
 }
 
 TEST(FlickerSimEndToEnd, HelpAndVersionAnswer) {

@@ -6,25 +6,18 @@
 
 #include <cstdio>
 
+#include "formatted.h"
 #include "tool_common/stdout_capture.h"
 
 namespace flicker {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string formatted(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
+// The lines of `text` as the simulated pipeline reads them: printed under the capture and read
+// back.
+std::vector<std::string> capturedLines(const std::string& text) {
+  tools::StdoutCapture capture;
+  std::fputs(text.c_str(), stdout);
+  return capture.newLines();
 }
 
 TEST(FlickerSimLibraryOutput, ParsesBothDetectionLines) {
@@ -38,7 +31,7 @@ TEST(FlickerSimLibraryOutput, ParsesBothDetectionLines) {
       2048, 1.5625, 64, 100.0, -1.25);
   std::optional<DetectionPlan> parsedPlan;
   std::optional<DetectionResult> parsedResult;
-  for (const std::string& line : splitLines(plan + result)) {
+  for (const std::string& line : capturedLines(plan + result)) {
     if (auto p = parseDetectionPlan(line)) parsedPlan = p;
     if (auto r = parseDetectionResult(line)) parsedResult = r;
   }

@@ -7,6 +7,7 @@
 
 #include "detection_verdict.h"
 #include "matrix_summary.h"
+#include "tool_common/stdout_capture.h"
 
 namespace flicker {
 namespace {
@@ -85,6 +86,19 @@ TEST(FlickerSimVerdict, MatrixTallyCountsOutcomesAndTheMedian) {
   EXPECT_EQ(tally.no_result, 1);
   EXPECT_DOUBLE_EQ(tally.median_change_db, -0.5);               // of -9, -3, -0.5, 4, 60
   EXPECT_DOUBLE_EQ(tally.median_change_db_with_flicker, -0.5);  // of -9, -0.5, 4
+}
+
+TEST(FlickerSimVerdict, SummarySaysConditionInTheSingularForOne) {
+  const struct {
+    size_t conditions;
+    const char* line;
+  } cases[] = {{1, "# summary: 1 condition\n"}, {2, "# summary: 2 conditions\n"}};
+  for (const auto& c : cases) {
+    const MatrixSummary tally =
+        tallyConditions(std::vector<Summary>(c.conditions, summaryOf(-9.0, Detection::Locked)));
+    const std::string printed = tools::printedBy([&] { printMatrixSummary(stdout, tally); });
+    EXPECT_EQ(printed.rfind(c.line, 0), 0u) << printed;
+  }
 }
 
 }  // namespace
