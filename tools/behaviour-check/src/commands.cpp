@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "comparison.h"
-#include "directories.h"
 #include "drive.h"
 #include "report.h"
+#include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
 #include "transcript_files.h"
 
@@ -24,11 +24,11 @@ DriveSettings settingsOf(const Options& options) {
 // installation rather than of the command line.
 std::string libraryDirectory(const Options& options) {
   if (!options.libDir.empty()) {
-    requireDirectory(options.libDir, "--lib-dir");
+    tools::requireDirectory(options.libDir, "--lib-dir");
     return options.libDir;
   }
   const std::string directory = defaultLibraryDirectory();
-  const std::string problem = whyNotADirectory(directory);
+  const std::string problem = tools::whyNotADirectory(directory);
   if (!problem.empty()) {
     throw tools::Failure("library directory " + directory + " beside this program: " + problem +
                          " (--lib-dir names another)");
@@ -64,7 +64,7 @@ int report(const std::vector<LibraryComparison>& libraries, const Options& optio
 
 int runRecord(const Options& options) {
   const std::string directory = options.operands.front();
-  requireDirectoryOrAbsent(directory, "transcript directory");
+  tools::requireDirectoryOrAbsent(directory, "transcript directory");
   const Transcript transcript = recordLibraries(libraryDirectory(options), settingsOf(options));
   bool failed = false;
   for (const LibraryTranscript& library : transcript.libraries) {
@@ -101,7 +101,7 @@ int runCheck(const Options& options) {
 
 int runCompare(const Options& options) {
   for (const std::string& directory : options.operands) {
-    requireDirectory(directory, "library directory");
+    tools::requireDirectory(directory, "library directory");
   }
   const Transcript a = recordLibraries(options.operands[0], settingsOf(options));
   if (workerAbandoned()) {

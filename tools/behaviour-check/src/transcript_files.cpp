@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "directories.h"
 #include "library_drivers.h"
 #include "tool_common/checked_files.h"
+#include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
 
 namespace behaviour {
@@ -104,9 +104,7 @@ std::string libraryFileText(const LibraryTranscript& library) {
 
 std::size_t writeTranscript(const Transcript& transcript, const std::string& directory) {
   const std::filesystem::path dir(directory);
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) throw tools::Failure("cannot create " + directory + ": " + error.message());
+  tools::createDirectory(directory, "transcript directory");
   std::map<std::string, int64_t> sizes;
   if (std::filesystem::exists(dir / kArchitecturesFile)) {
     sizes = parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
@@ -123,7 +121,7 @@ std::size_t writeTranscript(const Transcript& transcript, const std::string& dir
 }
 
 Baseline readBaseline(const std::string& directory) {
-  requireDirectory(directory, "baseline");
+  tools::requireDirectory(directory, "baseline");
   const std::filesystem::path dir(directory);
   Baseline baseline;
   for (const LibraryDriver& driver : kLibraryDrivers) {

@@ -1,5 +1,5 @@
 // Reading and writing named files: only regular files are read, nothing blocks, and every
-// write is checked through the close.
+// write is checked through the close; directories are checked before a run and made for outputs.
 #include "tool_common/checked_files.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include "tool_common/directories.h"
 
 namespace tools {
 namespace {
@@ -95,6 +97,33 @@ TEST_F(CheckedFiles, FullDeviceMessageNamesTheFileAndTheReason) {
   } catch (const Failure& error) {
     EXPECT_STREQ(error.what(), "statistics file /dev/full: cannot write: No space left on device");
   }
+}
+
+// A directory named for output is made with its parents; a path that can never be one is the
+// user's to mend (bad input), a place the system will not write is a failure.
+TEST_F(CheckedFiles, CreatesOutputDirectoriesAndTellsBadPathsFromRefusals) {
+  createDirectory(path("made/with/parents"), "--out");
+  EXPECT_EQ(whyNotADirectory(path("made/with/parents")), "");
+  EXPECT_NO_THROW(createDirectory(path("made"), "--out"));  // exists already
+
+  EXPECT_THROW(createDirectory(path("eight.bin"), "--out"), BadInput);
+  EXPECT_THROW(createDirectory(path("eight.bin/below"), "--out"), BadInput);
+  EXPECT_THROW(createDirectory("/proc/tool_common_out", "--out"), Failure);
+  try {
+    createDirectory("/dev/null/x", "--out");
+    ADD_FAILURE();
+  } catch (const BadInput& error) {
+    EXPECT_STREQ(error.what(), "cannot create --out /dev/null/x: Not a directory");
+  }
+}
+
+TEST_F(CheckedFiles, RequiresADirectoryOrAPlaceForOne) {
+  EXPECT_NO_THROW(requireDirectory(dir_.string(), "baseline"));
+  EXPECT_EQ(whyNotADirectory(path("fifo")), "not a directory (a FIFO)");
+  EXPECT_THROW(requireDirectory(path("fifo"), "baseline"), BadInput);
+  EXPECT_THROW(requireDirectory(path("missing"), "baseline"), BadInput);
+  EXPECT_NO_THROW(requireDirectoryOrAbsent(path("missing"), "transcript directory"));
+  EXPECT_THROW(requireDirectoryOrAbsent("/dev/zero", "transcript directory"), BadInput);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// Directories named on a command line: checked before a long run, so that a path that can never
+// serve is refused first, and created for a tool's outputs. A path that cannot name a directory
+// (it is a file or a device, a part of it is a file, it is too long) is the user's to mend and
+// throws BadInput; the system refusing what could work (permissions, no space) throws Failure.
+// `what` names the directory's role in messages, e.g. "--out" or "baseline".
+#pragma once
+
+#include <string>
+
+namespace tools {
+
+// Why `path` is not a directory (after links): "not a directory (a FIFO)", or the system's
+// reason ("No such file or directory"); empty when it is one.
+std::string whyNotADirectory(const std::string& path);
+
+// Throws BadInput "<what> <path>: <reason>" unless `path` is a directory.
+void requireDirectory(const std::string& path, const std::string& what);
+
+// The same, but a path that does not exist yet passes: it is made when written.
+void requireDirectoryOrAbsent(const std::string& path, const std::string& what);
+
+// Creates the directory and its parents unless it exists: "cannot create <what> <path>: ...".
+void createDirectory(const std::string& path, const std::string& what);
+
+}  // namespace tools
