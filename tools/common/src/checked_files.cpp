@@ -42,6 +42,22 @@ void makeBlocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// A path that names the regular file standard output already writes to (/dev/stdout, or the file
+// a shell redirected it to) is written through standard output's own open file, after what the
+// tool printed so far: opening it anew would truncate that file and write over the report from
+// an offset of its own. Returns -1 for any other path.
+int sharedStandardOutput(const std::string& path) {
+  struct stat target {};
+  struct stat output {};
+  if (stat(path.c_str(), &target) != 0 || fstat(STDOUT_FILENO, &output) != 0) return -1;
+  if (!S_ISREG(target.st_mode) || target.st_dev != output.st_dev ||
+      target.st_ino != output.st_ino) {
+    return -1;
+  }
+  std::fflush(stdout);
+  return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
 }  // namespace
 
 std::string fileTypeName(mode_t mode) {
@@ -108,10 +124,13 @@ std::string readRegularFile(const std::string& path, const std::string& what, st
 
 OutputFile::OutputFile(const std::string& path, std::string what)
     : path_(path), what_(std::move(what)) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) throwOpenError(what_ + " " + path_, errno);
-  makeBlocking(fd);
+  int fd = sharedStandardOutput(path);
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
+    if (fd < 0) throwOpenError(what_ + " " + path_, errno);
+    makeBlocking(fd);
+  }
   stream_ = fdopen(fd, "wb");
   if (!stream_) {
     const int error = errno;

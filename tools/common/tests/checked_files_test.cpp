@@ -2,10 +2,12 @@
 // write is checked through the close; directories are checked before a run and made for outputs.
 #include "tool_common/checked_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -97,6 +99,26 @@ TEST_F(CheckedFiles, FullDeviceMessageNamesTheFileAndTheReason) {
   } catch (const Failure& error) {
     EXPECT_STREQ(error.what(), "statistics file /dev/full: cannot write: No space left on device");
   }
+}
+
+// `tool --csv /dev/stdout > report.txt`: the table lands after what the tool printed, and what it
+// prints afterwards follows the table; nothing is truncated or written over.
+TEST_F(CheckedFiles, WritesTheFileStandardOutputGoesToThroughStandardOutput) {
+  const std::string report = path("report.txt");
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int redirected = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(redirected, 0);
+  dup2(redirected, STDOUT_FILENO);
+  ::close(redirected);
+  std::printf("report\n");
+  writeFile("/dev/stdout", "table", "table\n");
+  writeFile(report, "table", "again\n");
+  std::printf("end\n");
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(readRegularFile(report, "report", 100), "report\ntable\nagain\nend\n");
 }
 
 // A directory named for output is made with its parents; a path that can never be one is the
