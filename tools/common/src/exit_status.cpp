@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sstream>
+#include <string>
 
 namespace tools {
 namespace {
@@ -22,6 +24,28 @@ int checkStandardOutput(std::string_view tool, int status) {
   const int error = errno;
   std::clearerr(stdout);
   return report(tool, withSystemError("cannot write standard output", error), kExitFailure);
+}
+
+// `lead` and the words of `text` (however they were broken into lines) wrapped into lines of at
+// most kHelpWidth columns, the continuation lines indented under the text.
+std::string helpEntry(const std::string& lead, const std::string& text) {
+  constexpr std::size_t kHelpWidth = 96;
+  const std::string indent(lead.size(), ' ');
+  std::string out = lead;
+  std::size_t column = lead.size();
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (column > indent.size() && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + indent;
+      column = indent.size();
+    } else if (column > indent.size()) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out + "\n";
 }
 
 }  // namespace
@@ -45,12 +69,9 @@ int runTool(std::string_view tool, const std::function<int()>& body) {
 
 std::string exitStatusHelp(std::string_view failures, std::string_view badInput) {
   return "EXIT STATUS\n"
-         "  0  success\n"
-         "  1  a library or the system failed: " +
-         std::string(failures) +
-         "\n"
-         "  2  bad input: " +
-         std::string(badInput) + "\n";
+         "  0  success\n" +
+         helpEntry("  1  ", "a library or the system failed: " + std::string(failures)) +
+         helpEntry("  2  ", "bad input: " + std::string(badInput));
 }
 
 std::string withSystemError(const std::string& what, int error) {

@@ -65,5 +65,15 @@ TEST(ExitStatusHelp, StatesTheThreeStatuses) {
             "  2  bad input: an unknown option\n");
 }
 
+// A long reason is wrapped at word boundaries within 96 columns, under its own text.
+TEST(ExitStatusHelp, WrapsALongReasonUnderItsText) {
+  const std::string reason(40, 'a');
+  const std::string help = exitStatusHelp(reason + " " + reason + " " + reason, "x");
+  EXPECT_NE(help.find("  1  a library or the system failed: " + reason + "\n     " + reason + " " +
+                      reason + "\n"),
+            std::string::npos)
+      << help;
+}
+
 }  // namespace
 }  // namespace tools
