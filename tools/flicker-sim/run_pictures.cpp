@@ -166,8 +166,8 @@ std::string profilePng(const FrameSnapshot& snapshot, const PictureCaption& capt
   plbox("g", 0.0, 0, "g", 0.0, 0);
   plcol0(kInk);
   plbox("bcnst", 0.0, 0, "bcnstv", 0.0, 0);
-  pllab("sensor row (readout order, top of the frame first)", "row brightness / steady-light level",
-        "");
+  pllab("sensor row (readout order, top of the frame first)",
+        "brightness / steady light (fixed scale)", "");
   plmtex(
       "t", 3.1, 0.5, 0.5,
       formatted("Row profile of frame %u: %s", caption.frame, caption.condition.c_str()).c_str());
