@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "context.h"
+#include "deflicker_trace_lines.h"
 
 namespace deflicker {
 namespace {
@@ -75,8 +76,8 @@ void prepare_fft_tables(DeflickerContext* ctx, uint32_t n, uint32_t& tables_leng
 Detection detect_flicker(DeflickerContext* ctx, uint32_t& tables_length) {
   const uint32_t n = ctx->fft_N;
   const float binSpacing = 1.0f / (static_cast<float>(n) * ctx->dt_in_sec);
-  printf("\n++main_loop\n\t(df, dt_in_sec, require_frames, fft_N) = (%f, %f, %d, %d)\n", binSpacing,
-         ctx->dt_in_sec, static_cast<int>(ctx->require_frames), static_cast<int>(n));
+  printf(DEFLICKER_TRACE_PLAN_PRINT, binSpacing, ctx->dt_in_sec,
+         static_cast<int>(ctx->require_frames), static_cast<int>(n));
   prepare_fft_tables(ctx, n, tables_length);
   fun_fft(static_cast<int32_t>(n), ctx->signal, ctx->fft_imag, ctx->twiddle, ctx->bit_rev);
 
@@ -90,9 +91,8 @@ Detection detect_flicker(DeflickerContext* ctx, uint32_t& tables_length) {
                                              real_sample_count(*ctx));
   }
   detection.usable = isfinite(ctx->signal[bin]) && isfinite(ctx->fft_imag[bin]);
-  printf("\n--detection_freq_phase()\n\t(N, df, idx_freq, freq, phase) = (%d, %f, %d, %f, %f)\n\n",
-         static_cast<int>(n), binSpacing, static_cast<int>(bin), detection.reference.reference_hz,
-         detection.phase);
+  printf(DEFLICKER_TRACE_RESULT_PRINT, static_cast<int>(n), binSpacing, static_cast<int>(bin),
+         detection.reference.reference_hz, detection.phase);
   return detection;
 }
 

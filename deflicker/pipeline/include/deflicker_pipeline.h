@@ -1,0 +1,251 @@
+/*
+ * deflicker_pipeline: the code every image pipeline writes around libdeflicker, once.
+ *
+ *  - Statistics: a frame's DeflickerFrameStats from an image plane (8- or 16-bit samples, any
+ *    stride), on a grid of R rows by C regions, optionally subsampled and in linear light.
+ *  - Application: the 128 gains of a DeflickerGainTable applied to the planes of a frame, the
+ *    rows of each plane spread over the 128 bands in readout order; directly on the samples or
+ *    in linear light through per-band tables built once per frame; chroma scaled around its
+ *    neutral value so that colours keep their hue.
+ *  - Configuration: band_amplitude and gain_offset fitted to the light a row integrates over its
+ *    exposure, and a DeflickerConfig filled from the sensor's timing.
+ *  - The library's trace lines read back into numbers.
+ *
+ * A static library with C linkage; it calls nothing of libdeflicker (it fills and reads the
+ * library's records), needs only the C library and the math library, and allocates only in
+ * deflicker_applier_create. Every function checks its arguments: a geometry or value it cannot
+ * serve is refused with -1 (or NULL), never read or written past.
+ */
+#ifndef DEFLICKER_PIPELINE_H
+#define DEFLICKER_PIPELINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "deflicker.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Image planes ------------------------------------------------------------------------- */
+
+/*
+ * One plane of an image: `height` rows of `width` samples, `stride` bytes apart. Samples are
+ * uint8_t (bits 8) or uint16_t in the machine's byte order (bits 16), with `depth` significant
+ * bits: values 0 .. 2^depth - 1 (depth 0 means depth = bits). Interleaved chroma (the UV plane
+ * of NV12) is one plane of 2 x chroma-width samples per row.
+ */
+typedef struct DeflickerPlane {
+  void* data;      /* the first sample of the top row: read by the statistics, written in place
+                     by deflicker_applier_apply */
+  size_t stride;   /* bytes from one row to the next: at least width x bytes per sample */
+  uint32_t width;  /* samples per row, at least 1 */
+  uint32_t height; /* rows, at least 1 */
+  uint32_t bits;   /* 8 or 16 */
+  uint32_t depth;  /* 1 .. bits, or 0 for bits */
+} DeflickerPlane;
+
+/* The gain band of row `row` of a plane of `rows` rows: row * 128 / rows (0 when rows is 0). */
+uint32_t deflicker_band_of_row(uint32_t row, uint32_t rows);
+
+/* ---- Statistics --------------------------------------------------------------------------- */
+
+/*
+ * The statistics grid. Grid row r covers plane rows r*h .. r*h + h - 1 with h = height / rows:
+ * every grid row has the same height, as the library's timing needs, and the height % rows
+ * rows at the bottom that do not fill a grid row are left out. Region c of a grid row covers
+ * columns c*width/columns .. (c+1)*width/columns - 1, so the regions cover the whole width.
+ */
+typedef struct DeflickerStatsGrid {
+  uint32_t rows;          /* R: 1 .. DEFLICKER_ROW_NUM_MAX, at most the plane's height */
+  uint32_t columns;       /* C: regions per grid row, 1 .. the plane's width */
+  uint32_t subsample;     /* n: only samples whose column and row are multiples of n, as an ISP
+                             subsamples its statistics; 0 or 1: every sample. Every region must
+                             hold at least n rows and n columns. */
+  const uint16_t* linear; /* NULL: the samples as they are. Else 2^depth entries, the value of
+                             every sample in linear light on the samples' scale (0 .. 2^depth -
+                             1; larger entries count as 2^depth - 1): build it once with
+                             deflicker_linear_table. */
+} DeflickerStatsGrid;
+
+/*
+ * Sums and counts of every region of the grid into counts[] and sums[] (row-major, R*C entries
+ * each, `capacity` entries available in each), and the grid fields of *stats: regions_per_row,
+ * row_num, region_height (plane rows per grid row), counts and sums. The other fields of *stats
+ * (timestamp, frame number, exposure) are the caller's and left alone. Returns 0, or -1 without
+ * writing anything when the plane or grid is refused: a null pointer, a size, stride, bits or
+ * depth out of range, more grid rows or regions than rows or columns, a region smaller than
+ * the subsampling step, R*C above capacity, or a region whose sum could reach 2^31.
+ */
+int deflicker_plane_statistics(const DeflickerPlane* plane, const DeflickerStatsGrid* grid,
+                               int32_t* counts, int32_t* sums, size_t capacity,
+                               DeflickerFrameStats* stats);
+
+/*
+ * The linear-light table of the statistics from a decode table: decode[] holds 2^depth values,
+ * the linear light of every sample value, non-decreasing, with decode[2^depth - 1] the white
+ * (any positive scale; a transfer function's decode over 0..1 serves as it is). table[x] =
+ * decode[x] / decode[2^depth - 1] x (2^depth - 1), rounded. Returns 0, or -1 for a depth
+ * outside 1..16, a null pointer or a decode table that is not finite, not non-decreasing or
+ * whose white is not above 0.
+ */
+int deflicker_linear_table(const float* decode, uint32_t depth, uint16_t* table);
+
+/* ---- Applying the gains ------------------------------------------------------------------- */
+
+/* What a plane holds, and so how a gain acts on it. */
+typedef enum DeflickerPlaneRole {
+  /* Light: luma, grey, or one colour of R'G'B'. A sample x becomes x * gain. */
+  DEFLICKER_PLANE_LIGHT = 0,
+  /* A colour difference (Cb, Cr, or interleaved CbCr) around the neutral value
+     n = 2^(depth - 1): x becomes n + (x - n) * gain, so that a band made brighter keeps its
+     saturation and no colour tints. In linear light the gain is the one the light plane's
+     per-band table gives at the neutral value, as a factor on the coded value. */
+  DEFLICKER_PLANE_CHROMA = 1
+} DeflickerPlaneRole;
+
+typedef struct DeflickerApplierSetup {
+  uint32_t bits;  /* 8 or 16: the sample size of the planes it applies to */
+  uint32_t depth; /* significant bits, 1 .. bits, or 0 for bits */
+  /* NULL: the gains scale the coded samples directly. Else the gains act on linear light:
+     decode[] holds 2^depth values, the linear light of every sample value, non-decreasing
+     (any scale; copied at creation). Per frame, every band gets a table that maps a sample to
+     the sample whose light is nearest the gain times its light (found by search in decode[]):
+     8-bit samples through 256 entries, one lookup per sample; 16-bit samples through the
+     table's value at every 2^(depth - 10)-th sample value, interpolated linearly between them
+     (1025 entries per band; depth 10 or less: one entry per value). */
+  const float* decode;
+} DeflickerApplierSetup;
+
+/* Per-stream state of the application: the copied decode table and the per-band tables. */
+typedef struct DeflickerApplier DeflickerApplier;
+
+/*
+ * Creates an applier: the one allocation of the module, once per stream (or per format).
+ * Returns NULL for a setup it refuses (bits, depth, a decode table that is not finite or not
+ * non-decreasing) or when the allocation fails.
+ */
+DeflickerApplier* deflicker_applier_create(const DeflickerApplierSetup* setup);
+
+/* Frees the applier. A null pointer is ignored. */
+void deflicker_applier_destroy(DeflickerApplier* applier);
+
+/*
+ * Takes the frame's 128 gains and builds the per-band tables: once per frame, before the
+ * planes are applied. Each gain is bounded to 0 .. 16 first; a NaN gain counts as 1 (the band
+ * is left as it is). Returns 0, or -1 for a null pointer.
+ */
+int deflicker_applier_prepare(DeflickerApplier* applier, const DeflickerGainTable* table);
+
+/*
+ * Applies the prepared gains to a plane in place: row r of a plane of H rows takes the gain of
+ * band r * 128 / H (a chroma plane of half the height therefore takes the bands of the luma
+ * rows it belongs to), and every result is rounded to the nearest value (halves up) and
+ * clamped to 0 .. 2^depth - 1. Until the first prepare the gains are all 1. Returns 0, or -1
+ * when the plane is refused (null data, a size or stride out of range, or bits or depth other
+ * than the applier's) or the role is unknown.
+ */
+int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlane* plane,
+                            DeflickerPlaneRole role);
+
+/* ---- The light model: band_amplitude and gain_offset ---------------------------------------- */
+
+/*
+ * A lamp on the mains: its light follows the rectified sine of its supply,
+ * L(t) = (1 - depth) + depth * |sin(2 pi mains_hz t + phase_rad)|, pulsing at twice the mains
+ * frequency; depth 0 is steady light, 1 a fully rectified sine.
+ */
+typedef struct DeflickerLamp {
+  double mains_hz;  /* above 0: 50 or 60, 90 for the 180 Hz class */
+  double depth;     /* 0 .. 1 */
+  double phase_rad; /* supply phase at time 0; the fits do not depend on it */
+} DeflickerLamp;
+
+/* The library's light model, offset + amplitude * |cos|, relative to the mean light. */
+typedef struct DeflickerLightModel {
+  double band_amplitude;
+  double gain_offset;
+} DeflickerLightModel;
+
+/*
+ * The model fitted to the light a row records: every row integrates the lamp over its
+ * exposure, and that moving average over one flicker period (1024 points) is fitted by least
+ * squares with offset + amplitude * |cos| aligned on the exposure window's centre, the
+ * alignment (or, between one and two flicker periods and in every other odd span, the turned
+ * alignment) with the larger amplitude; the amplitude is never below 0. A short exposure gives
+ * the lamp's own shape, an exposure of whole flicker periods amplitude 0 and offset 1 (the
+ * gains stay 1). Returns 0, or -1 for a null pointer, a lamp out of range or an exposure that
+ * is not a finite number above 0.
+ */
+int deflicker_light_model_exposure(const DeflickerLamp* lamp, double exposure_us,
+                                   DeflickerLightModel* model);
+
+/* The lamp's own shape, whatever the exposure: depth / mean, (1 - depth) / mean. Returns 0 or
+   -1 as above. */
+int deflicker_light_model_lamp(const DeflickerLamp* lamp, DeflickerLightModel* model);
+
+/*
+ * The amplitude, relative to the mean, of the flicker-frequency component of the light a row
+ * integrates over the exposure: the banding that reaches the sensor. Below about 1e-3 no
+ * banding worth a table reaches it. Returns 0 or -1 as above.
+ */
+int deflicker_sensor_banding(const DeflickerLamp* lamp, double exposure_us, double* amplitude);
+
+/* The lamp's light at time t_s (seconds), its mean over whole periods, and its integral over
+   [t0_s, t1_s] in closed form (light x seconds). */
+double deflicker_lamp_light(const DeflickerLamp* lamp, double t_s);
+double deflicker_lamp_mean(const DeflickerLamp* lamp);
+double deflicker_lamp_integral(const DeflickerLamp* lamp, double t0_s, double t1_s);
+
+/* ---- The configuration from the sensor's timing ------------------------------------------- */
+
+typedef struct DeflickerSensorTiming {
+  double frame_rate;    /* frames per second, above 0 */
+  double line_time_us;  /* from one row's readout to the next; 0: readout_us / sensor_rows */
+  double readout_us;    /* from the first row's readout to the end of the last row's (sensor_rows
+                           line times); used when line_time_us is 0 */
+  uint32_t sensor_rows; /* rows a frame reads out: the rows that the 128 bands span */
+  uint32_t statistics_rows; /* rows of the image the statistics are taken on; 0: sensor_rows */
+} DeflickerSensorTiming;
+
+/*
+ * Fills *config for a stream: every byte zero, then scale_a = {1, 1}, scale_b = {sensor_rows,
+ * statistics_rows}, line_time_us, frame_rate, band_amplitude and gain_offset from *model, and
+ * the detection settings at their usual values (freq_resolution_hz 2, min_frames 2,
+ * result_param_count 2), which the caller may change before deflicker_init. Returns 0, or -1
+ * without writing for a null pointer, a value that is not finite, a frame rate or line time
+ * not above 0, no rows, or a readout longer than the frame period.
+ */
+int deflicker_config_from_timing(const DeflickerSensorTiming* timing,
+                                 const DeflickerLightModel* model, DeflickerConfig* config);
+
+/* ---- The library's trace lines -------------------------------------------------------------- */
+
+/* The plan line of every detection window: "(df, dt_in_sec, require_frames, fft_N) = (...)". */
+typedef struct DeflickerTracePlan {
+  double df_hz;
+  double dt_in_sec;
+  int32_t require_frames;
+  int32_t fft_n;
+} DeflickerTracePlan;
+
+/* The result line of every detection window: "(N, df, idx_freq, freq, phase) = (...)". */
+typedef struct DeflickerTraceResult {
+  int32_t fft_n;
+  double df_hz;
+  int32_t bin;       /* the spectral peak chosen: its frequency is bin x df_hz */
+  double flicker_hz; /* the label: 100, 120 or 180 */
+  double phase_rad;  /* as found, before the offset the worker subtracts when it publishes */
+} DeflickerTraceResult;
+
+/* One line of the library's standard output (with or without its line end): 0 and the numbers
+   when it is that kind of line, else -1. */
+int deflicker_trace_parse_plan(const char* line, DeflickerTracePlan* plan);
+int deflicker_trace_parse_result(const char* line, DeflickerTraceResult* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DEFLICKER_PIPELINE_H */

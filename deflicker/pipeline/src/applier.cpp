@@ -1,0 +1,216 @@
+// The applier: per frame, the 128 gains become per-band tables (linear light) or fixed-point
+// factors (direct), and each plane's rows are scaled by their band's gain.
+#include "applier.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "decode_table.h"
+#include "saturate.h"
+
+namespace deflicker_pipeline {
+namespace {
+
+float bounded_gain(float gain) {
+  if (isnan(gain)) return 1.0f;
+  if (gain < 0.0f) return 0.0f;
+  return gain < kMostGain ? gain : kMostGain;
+}
+
+size_t table_bytes(const DeflickerApplier& applier) {
+  return static_cast<size_t>(DEFLICKER_GAIN_BANDS) * applier.table_entries * applier.shape.bytes;
+}
+
+// ---- Building the per-band tables (linear light) -------------------------------------------
+
+// The sample value a table entry stands for: every 2^shift-th value, the last entry at the
+// largest value.
+uint32_t entry_value(const DeflickerApplier& applier, uint32_t entry) {
+  const uint32_t value = entry << applier.table_shift;
+  return value < applier.shape.max_value ? value : applier.shape.max_value;
+}
+
+template <typename Sample>
+void build_band_table(const DeflickerApplier& applier, float gain, Sample* table) {
+  const uint32_t last = applier.shape.max_value;
+  uint32_t found = 0;
+  for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
+    const uint32_t value = entry_value(applier, entry);
+    if (gain == 1.0f) {
+      table[entry] = static_cast<Sample>(value);
+      continue;
+    }
+    found = nearest_code(applier.decode, last, found, applier.decode[value] * gain);
+    table[entry] = static_cast<Sample>(found);
+    // The next entry's light is at least this one's: its answer is not below found - 1.
+    found = found > 0 ? found - 1 : 0;
+  }
+}
+
+// The chroma gain in linear light: the factor the light table applies to the neutral value.
+float chroma_gain_of(const DeflickerApplier& applier, float gain) {
+  if (gain == 1.0f) return 1.0f;
+  const uint32_t last = applier.shape.max_value;
+  const double light = static_cast<double>(applier.decode[applier.neutral]) * gain;
+  return static_cast<float>(code_of_light(applier.decode, last, light) / applier.neutral);
+}
+
+// ---- The row kernels ------------------------------------------------------------------------
+
+RowGain row_gain(const DeflickerApplier& applier, float gain, uint32_t neutral) {
+  const int fraction = applier.shape.bytes == 1 ? kFraction8 : kFraction16;
+  const double one = static_cast<double>(int64_t{1} << fraction);
+  const auto scale = static_cast<int64_t>(round_to<uint64_t>(static_cast<double>(gain) * one));
+  const int64_t unity = int64_t{1} << fraction;
+  // neutral + (x - neutral) * gain, plus a half for rounding, in fixed point.
+  return RowGain{scale, static_cast<int64_t>(neutral) * (unity - scale) + unity / 2};
+}
+
+// 8-bit samples: products below 2^28, so 32-bit arithmetic, which vectorises.
+void scale_row8(uint8_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
+  const auto scale = static_cast<int32_t>(gain.scale);
+  const auto bias = static_cast<int32_t>(gain.bias);
+  const auto most = static_cast<int32_t>(max_value);
+  for (uint32_t x = 0; x < width; ++x) {
+    int32_t value = static_cast<int32_t>(row[x]) * scale + bias;
+    value = value > 0 ? value >> kFraction8 : 0;
+    row[x] = static_cast<uint8_t>(value < most ? value : most);
+  }
+}
+
+void scale_row16(uint16_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
+  const auto most = static_cast<int64_t>(max_value);
+  for (uint32_t x = 0; x < width; ++x) {
+    int64_t value = static_cast<int64_t>(row[x]) * gain.scale + gain.bias;
+    value = value > 0 ? value >> kFraction16 : 0;
+    row[x] = static_cast<uint16_t>(value < most ? value : most);
+  }
+}
+
+void lookup_row8(uint8_t* row, uint32_t width, const uint8_t* table) {
+  for (uint32_t x = 0; x < width; ++x) row[x] = table[row[x]];
+}
+
+// 16-bit samples through a table of every 2^shift-th value, interpolated in between.
+void lookup_row16(uint16_t* row, uint32_t width, const uint16_t* table, uint32_t shift,
+                  uint32_t max_value) {
+  if (shift == 0) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t value = row[x] < max_value ? row[x] : max_value;
+      row[x] = table[value];
+    }
+    return;
+  }
+  const uint32_t mask = (1u << shift) - 1u;
+  const uint32_t half = 1u << (shift - 1);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t value = row[x] < max_value ? row[x] : max_value;
+    const uint32_t low = table[value >> shift];
+    const uint32_t high = table[(value >> shift) + 1];
+    const uint32_t rise = high > low ? high - low : 0;
+    row[x] = static_cast<uint16_t>(low + ((rise * (value & mask) + half) >> shift));
+  }
+}
+
+void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uint32_t y,
+               DeflickerPlaneRole role) {
+  const uint32_t band = deflicker_band_of_row(y, plane.height);
+  const bool chroma = role == DEFLICKER_PLANE_CHROMA;
+  const float gain = chroma ? applier.chroma_gain[band] : applier.gain[band];
+  if (gain == 1.0f) return;
+  if (applier.linear && !chroma) {
+    if (applier.shape.bytes == 1) {
+      const auto* table = static_cast<const uint8_t*>(applier.tables) +
+                          static_cast<size_t>(band) * applier.table_entries;
+      lookup_row8(plane_row<uint8_t>(plane, y), plane.width, table);
+    } else {
+      const auto* table = static_cast<const uint16_t*>(applier.tables) +
+                          static_cast<size_t>(band) * applier.table_entries;
+      lookup_row16(plane_row<uint16_t>(plane, y), plane.width, table, applier.table_shift,
+                   applier.shape.max_value);
+    }
+    return;
+  }
+  const RowGain fixed = row_gain(applier, gain, chroma ? applier.neutral : 0);
+  if (applier.shape.bytes == 1) {
+    scale_row8(plane_row<uint8_t>(plane, y), plane.width, fixed, applier.shape.max_value);
+  } else {
+    scale_row16(plane_row<uint16_t>(plane, y), plane.width, fixed, applier.shape.max_value);
+  }
+}
+
+bool same_format(const PlaneShape& a, const PlaneShape& b) {
+  return a.bytes == b.bytes && a.depth == b.depth;
+}
+
+}  // namespace
+}  // namespace deflicker_pipeline
+
+using namespace deflicker_pipeline;
+
+extern "C" DeflickerApplier* deflicker_applier_create(const DeflickerApplierSetup* setup) {
+  PlaneShape shape;
+  if (setup == nullptr || !sample_format(setup->bits, setup->depth, &shape)) return nullptr;
+  const uint32_t values = shape.max_value + 1;
+  const bool linear = setup->decode != nullptr;
+  if (linear && !decode_table_usable(setup->decode, values)) return nullptr;
+  DeflickerApplier layout{};
+  layout.shape = shape;
+  layout.linear = linear;
+  layout.neutral = values / 2;
+  if (linear) {
+    layout.table_shift =
+        shape.bytes == 1 || shape.depth <= kTableBits ? 0 : shape.depth - kTableBits;
+    layout.table_entries = shape.bytes == 1 ? 256 : (values >> layout.table_shift) + 1;
+  }
+  const size_t decode_bytes = linear ? values * sizeof(float) : 0;
+  const size_t bytes = sizeof(DeflickerApplier) + decode_bytes + table_bytes(layout);
+  auto* applier = static_cast<DeflickerApplier*>(calloc(1, bytes));
+  if (applier == nullptr) return nullptr;
+  *applier = layout;
+  unsigned char* after = reinterpret_cast<unsigned char*>(applier + 1);
+  if (linear) {
+    applier->decode = reinterpret_cast<float*>(after);
+    memcpy(applier->decode, setup->decode, decode_bytes);
+    applier->tables = after + decode_bytes;
+  }
+  for (int band = 0; band < DEFLICKER_GAIN_BANDS; ++band) {
+    applier->gain[band] = 1.0f;
+    applier->chroma_gain[band] = 1.0f;
+  }
+  return applier;
+}
+
+extern "C" void deflicker_applier_destroy(DeflickerApplier* applier) {
+  free(applier);
+}
+
+extern "C" int deflicker_applier_prepare(DeflickerApplier* applier,
+                                         const DeflickerGainTable* table) {
+  if (applier == nullptr || table == nullptr) return -1;
+  for (uint32_t band = 0; band < DEFLICKER_GAIN_BANDS; ++band) {
+    const float gain = bounded_gain(table->gain[band]);
+    applier->gain[band] = gain;
+    applier->chroma_gain[band] = applier->linear ? chroma_gain_of(*applier, gain) : gain;
+    if (!applier->linear) continue;
+    const size_t offset = static_cast<size_t>(band) * applier->table_entries;
+    if (applier->shape.bytes == 1) {
+      build_band_table(*applier, gain, static_cast<uint8_t*>(applier->tables) + offset);
+    } else {
+      build_band_table(*applier, gain, static_cast<uint16_t*>(applier->tables) + offset);
+    }
+  }
+  return 0;
+}
+
+extern "C" int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlane* plane,
+                                       DeflickerPlaneRole role) {
+  PlaneShape shape;
+  if (applier == nullptr || !plane_shape(plane, &shape) || !same_format(shape, applier->shape)) {
+    return -1;
+  }
+  if (role != DEFLICKER_PLANE_LIGHT && role != DEFLICKER_PLANE_CHROMA) return -1;
+  for (uint32_t y = 0; y < plane->height; ++y) apply_row(*applier, *plane, y, role);
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The applier's state: one allocation holding the record, the copied decode table and the
+// per-band tables, and the row kernels that apply one band's gain to one row.
+#pragma once
+
+#include <stdint.h>
+
+#include "deflicker_pipeline.h"
+#include "plane_shape.h"
+
+namespace deflicker_pipeline {
+
+// Fixed-point gains of the direct kernels: 8-bit samples in Q16 with 32-bit arithmetic,
+// 16-bit samples in Q32 with 64-bit arithmetic.
+inline constexpr int kFraction8 = 16;
+inline constexpr int kFraction16 = 32;
+
+// Gains are bounded to 0 .. kMostGain before use.
+inline constexpr float kMostGain = 16.0f;
+
+// Sample values per 16-bit linear-light table step: 2^(depth - kTableBits) for deeper samples.
+inline constexpr uint32_t kTableBits = 10;
+
+// One band's gain on a row, as the direct kernel needs it: x * scale + bias, shifted down by
+// the fraction bits and clamped to 0 .. max_value.
+struct RowGain {
+  int64_t scale;
+  int64_t bias;
+};
+
+}  // namespace deflicker_pipeline
+
+struct DeflickerApplier {
+  deflicker_pipeline::PlaneShape shape;
+  bool linear;                       // a decode table was given
+  uint32_t neutral;                  // 2^(depth - 1): the chroma value without colour
+  uint32_t table_shift;              // 16-bit linear light: sample bits below the table index
+  uint32_t table_entries;            // per band
+  float* decode;                     // 2^depth entries, linear light only
+  void* tables;                      // DEFLICKER_GAIN_BANDS x table_entries (uint8_t or uint16_t)
+  float gain[DEFLICKER_GAIN_BANDS];  // bounded gains of the light planes
+  float chroma_gain[DEFLICKER_GAIN_BANDS];  // gains of the chroma planes
+};

@@ -1,0 +1,76 @@
+// Checks and inversion of decode tables, and the linear-light table of the statistics.
+#include "decode_table.h"
+
+#include <math.h>
+
+#include "plane_shape.h"
+#include "saturate.h"
+
+namespace deflicker_pipeline {
+
+bool decode_table_usable(const float* decode, uint32_t entries) {
+  if (decode == nullptr || entries == 0) return false;
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (!isfinite(decode[i])) return false;
+    if (i > 0 && decode[i] < decode[i - 1]) return false;
+  }
+  return decode[entries - 1] > 0.0f;
+}
+
+// First index in [from, last] whose light is at least `light`, or last + 1: a galloping
+// search, since successive calls ask for nearby values.
+static uint32_t first_not_below(const float* decode, uint32_t last, uint32_t from, float light) {
+  uint32_t low = from;
+  uint32_t step = 1;
+  uint32_t high = from;
+  while (high <= last && decode[high] < light) {
+    low = high + 1;
+    high = high + step;
+    step *= 2;
+  }
+  if (high > last) high = last + 1;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (decode[middle] < light) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+uint32_t nearest_code(const float* decode, uint32_t last, uint32_t from, float light) {
+  const uint32_t above = first_not_below(decode, last, from, light);
+  if (above > last) return last;
+  if (above == 0) return 0;
+  const float over = decode[above] - light;
+  const float under = light - decode[above - 1];
+  return under < over ? above - 1 : above;
+}
+
+double code_of_light(const float* decode, uint32_t last, double light) {
+  if (!(light > static_cast<double>(decode[0]))) return 0.0;
+  if (light >= static_cast<double>(decode[last])) return last;
+  const uint32_t above = first_not_below(decode, last, 0, static_cast<float>(light));
+  if (above == 0) return 0.0;
+  const double low = decode[above - 1];
+  const double high = decode[above];
+  const double fraction = high > low ? (light - low) / (high - low) : 1.0;
+  return (above - 1) + (fraction < 1.0 ? fraction : 1.0);
+}
+
+}  // namespace deflicker_pipeline
+
+extern "C" int deflicker_linear_table(const float* decode, uint32_t depth, uint16_t* table) {
+  using namespace deflicker_pipeline;
+  if (depth < 1 || depth > 16 || table == nullptr) return -1;
+  const uint32_t entries = 1u << depth;
+  if (!decode_table_usable(decode, entries)) return -1;
+  const double white = decode[entries - 1];
+  const double scale = static_cast<double>(entries - 1);
+  for (uint32_t i = 0; i < entries; ++i) {
+    table[i] = round_to<uint16_t>(static_cast<double>(decode[i]) / white * scale);
+  }
+  return 0;
+}
