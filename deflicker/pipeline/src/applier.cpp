@@ -18,8 +18,13 @@ float bounded_gain(float gain) {
   return gain < kMostGain ? gain : kMostGain;
 }
 
+size_t table_entry_bytes(const DeflickerApplier& applier) {
+  return applier.shape.bytes == 1 ? sizeof(uint8_t) : sizeof(int32_t);
+}
+
 size_t table_bytes(const DeflickerApplier& applier) {
-  return static_cast<size_t>(DEFLICKER_GAIN_BANDS) * applier.table_entries * applier.shape.bytes;
+  return static_cast<size_t>(DEFLICKER_GAIN_BANDS) * applier.table_entries *
+         table_entry_bytes(applier);
 }
 
 // ---- Building the per-band tables (linear light) -------------------------------------------
@@ -31,19 +36,44 @@ uint32_t entry_value(const DeflickerApplier& applier, uint32_t entry) {
   return value < applier.shape.max_value ? value : applier.shape.max_value;
 }
 
-template <typename Sample>
-void build_band_table(const DeflickerApplier& applier, float gain, Sample* table) {
+// 8-bit samples: the nearest code of every value's light times the gain.
+void build_band_table8(const DeflickerApplier& applier, float gain, uint8_t* table) {
   const uint32_t last = applier.shape.max_value;
   uint32_t found = 0;
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
     const uint32_t value = entry_value(applier, entry);
     if (gain == 1.0f) {
-      table[entry] = static_cast<Sample>(value);
+      table[entry] = static_cast<uint8_t>(value);
       continue;
     }
     found = nearest_code(applier.decode, last, found, applier.decode[value] * gain);
-    table[entry] = static_cast<Sample>(found);
+    table[entry] = static_cast<uint8_t>(found);
     // The next entry's light is at least this one's: its answer is not below found - 1.
+    found = found > 0 ? found - 1 : 0;
+  }
+}
+
+// 16-bit samples: the same at every 2^shift-th value, and beyond the ends of the decode table
+// the code its end steps extend to.
+void build_band_table16(const DeflickerApplier& applier, float gain, int32_t* table) {
+  const uint32_t last = applier.shape.max_value;
+  const float white = applier.decode[last];
+  const float black = applier.decode[0];
+  uint32_t found = 0;
+  for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
+    if (gain == 1.0f) {
+      table[entry] = static_cast<int32_t>(entry_value(applier, entry));
+      continue;
+    }
+    const float light = applier.decode[entry_value(applier, entry)] * gain;
+    if (light > white || light < black) {
+      const double code = extended_code_of_light(applier.decode, last, applier.slopes, light);
+      table[entry] = code < 0.0 ? -static_cast<int32_t>(round_to<uint32_t>(-code))
+                                : static_cast<int32_t>(round_to<uint32_t>(code));
+      continue;
+    }
+    found = nearest_code(applier.decode, last, found, light);
+    table[entry] = static_cast<int32_t>(found);
     found = found > 0 ? found - 1 : 0;
   }
 }
@@ -92,24 +122,20 @@ void lookup_row8(uint8_t* row, uint32_t width, const uint8_t* table) {
   for (uint32_t x = 0; x < width; ++x) row[x] = table[row[x]];
 }
 
-// 16-bit samples through a table of every 2^shift-th value, interpolated in between.
-void lookup_row16(uint16_t* row, uint32_t width, const uint16_t* table, uint32_t shift,
+// 16-bit samples through a table of every 2^shift-th value, interpolated in between and
+// clamped.
+void lookup_row16(uint16_t* row, uint32_t width, const int32_t* table, uint32_t shift,
                   uint32_t max_value) {
-  if (shift == 0) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t value = row[x] < max_value ? row[x] : max_value;
-      row[x] = table[value];
-    }
-    return;
-  }
+  const auto most = static_cast<int32_t>(max_value);
   const uint32_t mask = (1u << shift) - 1u;
-  const uint32_t half = 1u << (shift - 1);
+  const int32_t half = shift > 0 ? 1 << (shift - 1) : 0;
   for (uint32_t x = 0; x < width; ++x) {
     const uint32_t value = row[x] < max_value ? row[x] : max_value;
-    const uint32_t low = table[value >> shift];
-    const uint32_t high = table[(value >> shift) + 1];
-    const uint32_t rise = high > low ? high - low : 0;
-    row[x] = static_cast<uint16_t>(low + ((rise * (value & mask) + half) >> shift));
+    const int32_t low = table[value >> shift];
+    const int32_t rise = table[(value >> shift) + (shift > 0 ? 1 : 0)] - low;
+    int32_t code = low + ((rise * static_cast<int32_t>(value & mask) + half) >> shift);
+    code = code > 0 ? code : 0;
+    row[x] = static_cast<uint16_t>(code < most ? code : most);
   }
 }
 
@@ -125,7 +151,7 @@ void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uin
                           static_cast<size_t>(band) * applier.table_entries;
       lookup_row8(plane_row<uint8_t>(plane, y), plane.width, table);
     } else {
-      const auto* table = static_cast<const uint16_t*>(applier.tables) +
+      const auto* table = static_cast<const int32_t*>(applier.tables) +
                           static_cast<size_t>(band) * applier.table_entries;
       lookup_row16(plane_row<uint16_t>(plane, y), plane.width, table, applier.table_shift,
                    applier.shape.max_value);
@@ -173,6 +199,7 @@ extern "C" DeflickerApplier* deflicker_applier_create(const DeflickerApplierSetu
   if (linear) {
     applier->decode = reinterpret_cast<float*>(after);
     memcpy(applier->decode, setup->decode, decode_bytes);
+    applier->slopes = end_slopes(applier->decode, shape.max_value);
     applier->tables = after + decode_bytes;
   }
   for (int band = 0; band < DEFLICKER_GAIN_BANDS; ++band) {
@@ -196,9 +223,9 @@ extern "C" int deflicker_applier_prepare(DeflickerApplier* applier,
     if (!applier->linear) continue;
     const size_t offset = static_cast<size_t>(band) * applier->table_entries;
     if (applier->shape.bytes == 1) {
-      build_band_table(*applier, gain, static_cast<uint8_t*>(applier->tables) + offset);
+      build_band_table8(*applier, gain, static_cast<uint8_t*>(applier->tables) + offset);
     } else {
-      build_band_table(*applier, gain, static_cast<uint16_t*>(applier->tables) + offset);
+      build_band_table16(*applier, gain, static_cast<int32_t*>(applier->tables) + offset);
     }
   }
   return 0;

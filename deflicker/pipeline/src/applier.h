@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "decode_table.h"
 #include "deflicker_pipeline.h"
 #include "plane_shape.h"
 
@@ -31,12 +32,16 @@ struct RowGain {
 
 struct DeflickerApplier {
   deflicker_pipeline::PlaneShape shape;
-  bool linear;                       // a decode table was given
-  uint32_t neutral;                  // 2^(depth - 1): the chroma value without colour
-  uint32_t table_shift;              // 16-bit linear light: sample bits below the table index
-  uint32_t table_entries;            // per band
-  float* decode;                     // 2^depth entries, linear light only
-  void* tables;                      // DEFLICKER_GAIN_BANDS x table_entries (uint8_t or uint16_t)
-  float gain[DEFLICKER_GAIN_BANDS];  // bounded gains of the light planes
+  bool linear;                           // a decode table was given
+  uint32_t neutral;                      // 2^(depth - 1): the chroma value without colour
+  uint32_t table_shift;                  // 16-bit linear light: sample bits below the table index
+  uint32_t table_entries;                // per band
+  float* decode;                         // 2^depth entries, linear light only
+  deflicker_pipeline::EndSlopes slopes;  // of decode
+  // DEFLICKER_GAIN_BANDS x table_entries: uint8_t codes for 8-bit samples; int32_t codes for
+  // 16-bit samples, which may lie beyond 0 .. max_value so that the interpolation between two
+  // entries reaches the clamp where the curve does.
+  void* tables;
+  float gain[DEFLICKER_GAIN_BANDS];         // bounded gains of the light planes
   float chroma_gain[DEFLICKER_GAIN_BANDS];  // gains of the chroma planes
 };
