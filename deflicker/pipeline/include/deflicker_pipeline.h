@@ -108,7 +108,8 @@ typedef enum DeflickerPlaneRole {
 typedef struct DeflickerApplierSetup {
   uint32_t bits;  /* 8 or 16: the sample size of the planes it applies to */
   uint32_t depth; /* significant bits, 1 .. bits, or 0 for bits */
-  /* NULL: the gains scale the coded samples directly. Else the gains act on linear light:
+  /* NULL: the gains scale the coded samples directly, each gain taken to 1/65536 (fixed
+     point in 16- or 32-bit lanes, exact to that gain). Else the gains act on linear light:
      decode[] holds 2^depth values, the linear light of every sample value, non-decreasing
      (any scale; copied at creation). Per frame, every band gets a table that maps a sample to
      the sample whose light is nearest the gain times its light (found by search in decode[]):

@@ -88,32 +88,68 @@ float chroma_gain_of(const DeflickerApplier& applier, float gain) {
 
 // ---- The row kernels ------------------------------------------------------------------------
 
-RowGain row_gain(const DeflickerApplier& applier, float gain, uint32_t neutral) {
-  const int fraction = applier.shape.bytes == 1 ? kFraction8 : kFraction16;
-  const double one = static_cast<double>(int64_t{1} << fraction);
-  const auto scale = static_cast<int64_t>(round_to<uint64_t>(static_cast<double>(gain) * one));
-  const int64_t unity = int64_t{1} << fraction;
-  // neutral + (x - neutral) * gain, plus a half for rounding, in fixed point.
-  return RowGain{scale, static_cast<int64_t>(neutral) * (unity - scale) + unity / 2};
+// The gain is taken to 1/65536: G = round(gain * 2^16), and the rounding offset
+// C = neutral * (2^16 - G) + 2^15 is exact.
+RowGain row_gain(float gain, uint32_t neutral) {
+  const int64_t scale = round_to<uint32_t>(static_cast<double>(gain) * 65536.0);
+  const int64_t bias = static_cast<int64_t>(neutral) * (65536 - scale) + 32768;
+  return RowGain{static_cast<uint32_t>(scale >> 16), static_cast<uint32_t>(scale & 0xFFFF),
+                 static_cast<int32_t>(bias >> 16), static_cast<uint32_t>(bias & 0xFFFF)};
 }
 
-// 8-bit samples: products below 2^28, so 32-bit arithmetic, which vectorises.
-void scale_row8(uint8_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
-  const auto scale = static_cast<int32_t>(gain.scale);
-  const auto bias = static_cast<int32_t>(gain.bias);
-  const auto most = static_cast<int32_t>(max_value);
+// 8-bit samples in 16-bit lanes: x * fraction in a high and a low half, the low half's carry
+// with the offset fraction added by hand. Every intermediate value fits 16 bits (signed for the
+// sum: at most 255 * 16 + 255 + 128 above 0, at least -128 * 15 below). Kept apart from its
+// caller with 16-bit arguments, so that the vectoriser sees 16-bit multiplies (a high and a low
+// one on SSE2 and NEON alike) rather than 32-bit ones.
+__attribute__((noinline)) void scale_row8(uint8_t* __restrict row, uint32_t width, uint16_t whole,
+                                          uint16_t fraction, int16_t offset,
+                                          uint16_t offset_fraction, int16_t most) {
   for (uint32_t x = 0; x < width; ++x) {
-    int32_t value = static_cast<int32_t>(row[x]) * scale + bias;
-    value = value > 0 ? value >> kFraction8 : 0;
+    const uint16_t sample = row[x];
+    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
+    const auto low = static_cast<uint16_t>(sample * fraction);
+    const uint16_t carry = static_cast<uint16_t>(low + offset_fraction) < low ? 1 : 0;
+    auto value = static_cast<int16_t>(sample * whole + offset + high + carry);
+    value = value > 0 ? value : 0;
     row[x] = static_cast<uint8_t>(value < most ? value : most);
   }
 }
 
-void scale_row16(uint16_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
-  const auto most = static_cast<int64_t>(max_value);
+// The same for a light plane, whose offset is exactly one half: the carry of the low half is
+// its top bit, and nothing can fall below 0.
+__attribute__((noinline)) void scale_light_row8(uint8_t* __restrict row, uint32_t width,
+                                                uint16_t whole, uint16_t fraction, uint16_t most) {
   for (uint32_t x = 0; x < width; ++x) {
-    int64_t value = static_cast<int64_t>(row[x]) * gain.scale + gain.bias;
-    value = value > 0 ? value >> kFraction16 : 0;
+    const uint16_t sample = row[x];
+    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
+    const auto low = static_cast<uint16_t>(sample * fraction);
+    const auto value = static_cast<uint16_t>(sample * whole + high + (low >> 15));
+    row[x] = static_cast<uint8_t>(value < most ? value : most);
+  }
+}
+
+void scale_row8(uint8_t* row, uint32_t width, const RowGain& gain, uint32_t max_value) {
+  if (gain.offset == 0 && gain.offset_fraction == 0x8000u) {
+    scale_light_row8(row, width, static_cast<uint16_t>(gain.whole),
+                     static_cast<uint16_t>(gain.fraction), static_cast<uint16_t>(max_value));
+    return;
+  }
+  scale_row8(row, width, static_cast<uint16_t>(gain.whole), static_cast<uint16_t>(gain.fraction),
+             static_cast<int16_t>(gain.offset), static_cast<uint16_t>(gain.offset_fraction),
+             static_cast<int16_t>(max_value));
+}
+
+// 16-bit samples in 32-bit lanes, the same way.
+void scale_row16(uint16_t* __restrict row, uint32_t width, const RowGain& gain,
+                 uint32_t max_value) {
+  const auto most = static_cast<int32_t>(max_value);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t sample = row[x];
+    const uint32_t product = sample * gain.fraction;
+    const uint32_t carry = (product & 0xFFFFu) + gain.offset_fraction > 0xFFFFu ? 1u : 0u;
+    auto value = static_cast<int32_t>(sample * gain.whole + (product >> 16) + carry) + gain.offset;
+    value = value > 0 ? value : 0;
     row[x] = static_cast<uint16_t>(value < most ? value : most);
   }
 }
@@ -158,7 +194,7 @@ void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uin
     }
     return;
   }
-  const RowGain fixed = row_gain(applier, gain, chroma ? applier.neutral : 0);
+  const RowGain fixed = row_gain(gain, chroma ? applier.neutral : 0);
   if (applier.shape.bytes == 1) {
     scale_row8(plane_row<uint8_t>(plane, y), plane.width, fixed, applier.shape.max_value);
   } else {

@@ -38,23 +38,19 @@ float sweepGain(int band) {
   return 0.55f + 0.0107f * static_cast<float>(band);
 }
 
-double boundedGain(float gain) {
-  if (std::isnan(gain)) return 1.0;
-  return std::clamp(static_cast<double>(gain), 0.0, 16.0);
+// The gain as the direct kernels take it: bounded to 0 .. 16 (NaN: 1), then to 1/65536.
+double quantizedGain(float gain) {
+  const double bounded = std::isnan(gain) ? 1.0 : std::clamp(static_cast<double>(gain), 0.0, 16.0);
+  return std::floor(bounded * 65536.0 + 0.5) / 65536.0;
 }
 
-// The direct application of one gain to one sample.
+// The direct application of one gain to one sample, exact in double precision.
 double directValue(uint32_t x, double gain, double neutral) {
   return neutral + (static_cast<double>(x) - neutral) * gain;
 }
 
 uint32_t roundedAndClamped(double value, uint32_t most) {
   return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, static_cast<double>(most)));
-}
-
-// The fixed-point gains may round a value within a hair of a half either way.
-bool nearAHalf(double value) {
-  return std::fabs(value - std::floor(value) - 0.5) < 1e-3;
 }
 
 struct DirectCase {
@@ -79,15 +75,10 @@ TEST_P(DirectGains, EveryRowTakesItsBandsGainRoundedAndClamped) {
   ASSERT_EQ(deflicker_applier_prepare(applier.get(), &table), 0);
   ASSERT_EQ(deflicker_applier_apply(applier.get(), plane.get(), c.role), 0);
   for (uint32_t y = 0; y < c.height; ++y) {
-    const double gain = boundedGain(table.gain[y * 128 / c.height]);
+    const double gain = quantizedGain(table.gain[y * 128 / c.height]);
     for (uint32_t x = 0; x < c.width; ++x) {
-      const double exact = directValue(original(x, y), gain, neutral);
-      const uint32_t expected = roundedAndClamped(exact, most);
-      if (nearAHalf(exact)) {
-        EXPECT_NEAR(plane.at(x, y), expected, 1.0) << x << "," << y;
-      } else {
-        ASSERT_EQ(plane.at(x, y), expected) << x << "," << y << " from " << original(x, y);
-      }
+      const uint32_t expected = roundedAndClamped(directValue(original(x, y), gain, neutral), most);
+      ASSERT_EQ(plane.at(x, y), expected) << x << "," << y << " from " << original(x, y);
     }
   }
   EXPECT_TRUE(plane.paddingIntact());
