@@ -92,9 +92,14 @@ typedef struct DeflickerContext DeflickerContext;
 
 /*
  * Creates an instance from *config (which the caller may release afterwards) and stores it in
- * *handle. Returns 0, or -1 on failure; after a failure *handle must not be used. A frame_rate
- * or freq_resolution_hz that is not a positive finite number is refused with one line on
- * standard output, before anything is allocated or started.
+ * *handle. Returns 0, or -1 on failure; after a failure *handle is no instance and must be
+ * passed neither to deflicker_process nor to deflicker_deinit. A frame_rate or
+ * freq_resolution_hz that is not a positive finite number is refused with one line on standard
+ * output, before anything is allocated or started; *handle is then untouched, as it is when the
+ * allocation fails. When the worker thread cannot be created, or the wait for its start reports
+ * an error ("pthread_cond_wait failed!"), the instance is released and *handle is set to null:
+ * it never points to freed memory, so a caller that cleans up after a failure cannot free the
+ * instance a second time.
  */
 DEFLICKER_API int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle);
 

@@ -1,6 +1,7 @@
 // The instance record of libdeflicker: everything one camera stream's compensation needs, in one
 // zero-filled allocation made by deflicker_init. The field order is fixed (the allocation line
-// prints the record's size); see the comments for which thread owns which field.
+// prints the record's size); see the comments for which thread owns which field. The fields the
+// lock guards say so in GUARDED_BY, and a clang build checks every access to them.
 #pragma once
 
 #include <pthread.h>
@@ -8,6 +9,7 @@
 #include <stdint.h>
 
 #include "deflicker.h"
+#include "thread_annotations.h"
 
 namespace deflicker {
 
@@ -16,24 +18,29 @@ constexpr uint32_t kRowMeanCapacity = 1536;
 constexpr uint32_t kSignalCapacity = DEFLICKER_SIGNAL_NUM_MAX;
 constexpr uint32_t kResultParamCapacity = 8;
 
+// The instance's lock: a POSIX mutex that the thread-safety analysis knows as a lock.
+typedef pthread_mutex_t InstanceMutex CAPABILITY("mutex");
+
 }  // namespace deflicker
 
 struct DeflickerContext {
   DeflickerConfig config;
 
   // The one lock of the instance and its three wake-ups.
-  pthread_mutex_t mutex;
+  deflicker::InstanceMutex mutex;
   pthread_cond_t started_cond;  // the worker runs
   pthread_cond_t request_cond;  // a window was handed over, or a stop was requested
   pthread_cond_t result_cond;   // a window ended (with its publication); nothing here waits on it
   pthread_t worker_thread;
 
-  // Guarded by mutex.
-  int32_t worker_started;
-  int32_t stop_requested;
-  int32_t accumulating;  // 1 while the caller's thread owns the signal buffers
-  float result_params[deflicker::kResultParamCapacity];  // only entry 1, the phase, is written
-  float mains_hz;                                        // 50, 60 or 90
+  // Shared by the two threads: start report, stop request, signal ownership and the published
+  // result. The analysis checks every direct access; one through a pointer (memcpy) escapes it.
+  int32_t worker_started GUARDED_BY(mutex);
+  int32_t stop_requested GUARDED_BY(mutex);
+  int32_t accumulating GUARDED_BY(mutex);  // 1 while the caller's thread owns the signal buffers
+  // Only entry 1, the phase, is written.
+  float result_params[deflicker::kResultParamCapacity] GUARDED_BY(mutex);
+  float mains_hz GUARDED_BY(mutex);  // 50, 60 or 90
 
   // Timing plan, made by the caller's thread. require_frames is stored outside the lock on every
   // plan attempt, a failed one included; dt_in_sec and fft_N are written under mutex by the one
@@ -48,8 +55,8 @@ struct DeflickerContext {
   float row_mean[deflicker::kRowMeanCapacity];
   float signal[deflicker::kSignalCapacity];  // also the FFT's real part
 
-  uint64_t ref_timestamp_us;  // guarded by mutex: time origin of the published result
-  uint64_t accum_start_us;    // first timestamp of the window being accumulated
+  uint64_t ref_timestamp_us GUARDED_BY(mutex);  // time origin of the published result
+  uint64_t accum_start_us;                      // first timestamp of the window being accumulated
 
   // The worker's FFT buffers.
   float fft_imag[deflicker::kSignalCapacity];
@@ -59,16 +66,36 @@ struct DeflickerContext {
   uint32_t frame_count;  // frames handled in the current window (caller's thread)
   // 1 until a timing plan succeeds: set by deflicker_init, cleared under mutex by the commit.
   int32_t plan_pending;
-  uint32_t no_result;  // guarded by mutex: 1 until the first publication
+  uint32_t no_result GUARDED_BY(mutex);  // 1 until the first publication
 
-  // Guarded by mutex: set by the hand-over, cleared when the worker ends the window. Tells a
-  // handed-over window from the state before the first plan, where accumulating is 0 as well.
-  uint16_t window_pending;
+  // Set by the hand-over, cleared when the worker ends the window. Tells a handed-over window
+  // from the state before the first plan, where accumulating is 0 as well.
+  uint16_t window_pending GUARDED_BY(mutex);
   // Signal index of the last row mean placed in the current window (0 before any). Written by
   // the caller's thread while it owns the signal, read by the worker after the hand-over: the
   // real samples of a window end here, and the phase is referred to their centre.
   uint16_t last_row_sample;
 };
+
+namespace deflicker {
+
+// The instance's lock is taken and released through these helpers only, so that the analysis
+// knows where it is held.
+inline void lock_instance(DeflickerContext* ctx) ACQUIRE(ctx->mutex) NO_THREAD_SAFETY_ANALYSIS {
+  pthread_mutex_lock(&ctx->mutex);
+}
+
+inline void unlock_instance(DeflickerContext* ctx) RELEASE(ctx->mutex) NO_THREAD_SAFETY_ANALYSIS {
+  pthread_mutex_unlock(&ctx->mutex);
+}
+
+// Sleeps on one of the instance's wake-ups with the lock released and returns with it held
+// again; the result is pthread_cond_wait's.
+inline int wait_on_condition(DeflickerContext* ctx, pthread_cond_t* wake_up) REQUIRES(ctx->mutex) {
+  return pthread_cond_wait(wake_up, &ctx->mutex);
+}
+
+}  // namespace deflicker
 
 // The pending flag and the last row's index live in the tail padding: the record is as large as
 // without them.

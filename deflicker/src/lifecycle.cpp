@@ -12,6 +12,10 @@
 
 namespace {
 
+using deflicker::lock_instance;
+using deflicker::unlock_instance;
+using deflicker::wait_on_condition;
+
 // The observation-time search needs both to be positive, finite numbers.
 bool timing_config_usable(const DeflickerConfig& config) {
   const auto positiveFinite = [](float value) { return value > 0.0f && isfinite(value); };
@@ -53,24 +57,41 @@ bool start_worker(DeflickerContext* ctx) {
 
 // Wakes the worker with a stop request, whether it sleeps or detects, and joins it.
 void stop_worker(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->stop_requested = 1;
   pthread_cond_signal(&ctx->request_cond);
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   pthread_join(ctx->worker_thread, nullptr);
 }
 
 bool await_worker_start(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   while (!ctx->worker_started) {
-    if (pthread_cond_wait(&ctx->started_cond, &ctx->mutex) != 0) {
+    if (wait_on_condition(ctx, &ctx->started_cond) != 0) {
       puts("pthread_cond_wait failed!");
-      pthread_mutex_unlock(&ctx->mutex);
+      unlock_instance(ctx);
       return false;
     }
   }
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return true;
+}
+
+// The instance waits for its first plan and has no result yet: every table is all ones until
+// the worker publishes, and no_result is published state like the result itself.
+void open_instance(DeflickerContext* ctx) {
+  ctx->plan_pending = 1;
+  lock_instance(ctx);
+  ctx->no_result = 1;
+  unlock_instance(ctx);
+}
+
+// A failed creation leaves the caller's handle null rather than pointing to the freed context:
+// a caller that cleans up after a failure then cannot free it a second time.
+int32_t fail_after_allocation(DeflickerContext* ctx, DeflickerContext** handle) {
+  release_context(ctx);
+  *handle = nullptr;
+  return -1;
 }
 
 }  // namespace
@@ -87,17 +108,12 @@ int32_t deflicker_init(const DeflickerConfig* config, DeflickerContext** handle)
   *handle = ctx;
   memcpy(&ctx->config, config, sizeof(DeflickerConfig));
   init_sync_objects(ctx);
-  if (!start_worker(ctx)) {
-    release_context(ctx);
-    return -1;
-  }
+  if (!start_worker(ctx)) return fail_after_allocation(ctx, handle);
   if (!await_worker_start(ctx)) {
     stop_worker(ctx);
-    release_context(ctx);
-    return -1;
+    return fail_after_allocation(ctx, handle);
   }
-  ctx->plan_pending = 1;
-  ctx->no_result = 1;
+  open_instance(ctx);
   return 0;
 }
 

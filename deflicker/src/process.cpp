@@ -3,7 +3,6 @@
 // to the worker), and the output table. It never waits for the worker, only for the lock.
 #include <pthread.h>
 #include <stdio.h>
-#include <string.h>
 
 #include "accumulate.h"
 #include "context.h"
@@ -14,27 +13,30 @@
 namespace {
 
 using deflicker::kSnapshotParams;
+using deflicker::lock_instance;
 using deflicker::ResultSnapshot;
+using deflicker::unlock_instance;
 
 // Copies the latest publication under the lock: the leading result_param_count entries of
-// result_params, but never more than the snapshot holds.
+// result_params, but never more than the snapshot holds. Element by element rather than by
+// memcpy, so that the thread-safety analysis sees the reads.
 ResultSnapshot take_snapshot(DeflickerContext* ctx) {
-  const uint32_t count = ctx->config.result_param_count;
+  const uint32_t requested = ctx->config.result_param_count;
+  const uint32_t count = requested < kSnapshotParams ? requested : kSnapshotParams;
   ResultSnapshot snapshot = {};
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   snapshot.mains_hz = ctx->mains_hz;
-  memcpy(snapshot.result_params, ctx->result_params,
-         (count < kSnapshotParams ? count : kSnapshotParams) * sizeof(float));
+  for (uint32_t i = 0; i < count; ++i) snapshot.result_params[i] = ctx->result_params[i];
   snapshot.ref_timestamp_us = ctx->ref_timestamp_us;
   snapshot.no_result = ctx->no_result;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return snapshot;
 }
 
 bool signal_owned_by_caller(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   const bool owned = ctx->accumulating == 1;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return owned;
 }
 
@@ -42,11 +44,11 @@ bool signal_owned_by_caller(DeflickerContext* ctx) {
 void hand_over_window(DeflickerContext* ctx) {
   ctx->frame_count = 0;
   ctx->frames_stitched = 0;
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->accumulating = 0;
   ctx->window_pending = 1;
   pthread_cond_signal(&ctx->request_cond);
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
 }
 
 // A window holds M - 1 frames, M = max(min_frames, require_frames); the frame after them hands

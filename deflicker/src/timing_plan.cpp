@@ -4,7 +4,6 @@
 #include "timing_plan.h"
 
 #include <math.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -121,12 +120,12 @@ bool make_timing_plan(DeflickerContext* ctx, uint32_t region_height) {
     puts("(num_data_between_sof * require_frames) > DEFLICKER_SIGNAL_NUM_MAX");
     return false;
   }
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->fft_N = static_cast<uint32_t>(plan.fft_N);
   ctx->dt_in_sec = plan.dt_in_sec;
   ctx->plan_pending = 0;
   ctx->accumulating = 1;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return true;
 }
 

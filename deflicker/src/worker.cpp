@@ -34,26 +34,26 @@ struct Detection {
 };
 
 void report_started(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->worker_started = 1;
   pthread_cond_signal(&ctx->started_cond);
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
 }
 
 // Returns true when a window is pending, false when the worker must end. The state is tested
 // before every sleep, so neither a hand-over nor a stop signalled while the worker was busy is
 // lost.
 bool wait_for_window(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   for (;;) {
     if (ctx->stop_requested) break;
     if (ctx->window_pending) {
-      pthread_mutex_unlock(&ctx->mutex);
+      unlock_instance(ctx);
       return true;
     }
-    pthread_cond_wait(&ctx->request_cond, &ctx->mutex);
+    wait_on_condition(ctx, &ctx->request_cond);
   }
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return false;
 }
 
@@ -106,7 +106,7 @@ Detection detect_flicker(DeflickerContext* ctx, uint32_t& tables_length) {
 // spectrum) publishes nothing, so the previous result stays in force.
 void end_window(DeflickerContext* ctx, const Detection& detection) {
   memset(ctx->signal, 0, ctx->fft_N * sizeof(float));
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   if (detection.usable) {
     ctx->mains_hz = detection.reference.stored_hz;
     ctx->result_params[1] = detection.phase - kPhaseOffset;
@@ -116,7 +116,7 @@ void end_window(DeflickerContext* ctx, const Detection& detection) {
   ctx->accumulating = 1;
   ctx->window_pending = 0;
   pthread_cond_signal(&ctx->result_cond);
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
 }
 
 }  // namespace

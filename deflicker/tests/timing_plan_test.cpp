@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "test_support.h"
 
 namespace {
@@ -28,6 +30,51 @@ TEST(TimingPlan, SamplingIntervalAppliesBothScaleRatios) {
   config.scale_b.den = 5;
   // 50 rows x 10 us x 3/2 x 4/5 = 600 us.
   EXPECT_FLOAT_EQ(deflicker::sampling_interval(config, 50), 0.0006f);
+}
+
+uint32_t bitsOf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct IntervalCase {
+  const char* name;
+  float line_time_us;
+  uint32_t region_height;
+  uint32_t scale_a_num;
+  uint32_t scale_a_den;
+  uint32_t scale_b_num;
+  uint32_t scale_b_den;
+  uint32_t dt_bits;  // the single-precision interval, bit for bit
+};
+
+// Intervals at the edge of single precision: each product and quotient rounded to float, the
+// last step (scale_b.num x 1e-6) included, lands one ulp below what the same steps give when the
+// last one is computed wider. A sweep of line times 1-100 us and region heights 1-512 with unit
+// scales finds 1579 such pairs of 51200 (3.1 %). The intervals of the other cases here are not
+// among them, so only these rows tell a wider last step from the right one.
+const IntervalCase kSingleUlpIntervals[] = {
+    {"line_10us_height_30", 10.0f, 30, 1, 1, 1, 1, 0x399d4951},         // 0.000299999985
+    {"line_10us_height_146", 10.0f, 146, 1, 1, 1, 1, 0x3abf5d78},       // 0.00145999994
+    {"scaled_line_10us_height_57", 10.0f, 57, 3, 2, 4, 5, 0x3a334e76},  // 0.00068399997
+    {"line_14.8us_height_55", 14.8f, 55, 1, 1, 1, 1, 0x3a55629d},       // 0.00081399997
+};
+
+TEST(TimingPlan, SamplingIntervalIsSinglePrecisionToTheLastBit) {
+  for (const IntervalCase& c : kSingleUlpIntervals) {
+    SCOPED_TRACE(c.name);
+    DeflickerConfig config = makeConfig();
+    config.line_time_us = c.line_time_us;
+    config.scale_a.num = c.scale_a_num;
+    config.scale_a.den = c.scale_a_den;
+    config.scale_b.num = c.scale_b_num;
+    config.scale_b.den = c.scale_b_den;
+    const uint32_t interval = bitsOf(deflicker::sampling_interval(config, c.region_height));
+    const uint32_t planned = bitsOf(deflicker::plan_timing(config, c.region_height).dt_in_sec);
+    EXPECT_EQ(interval, c.dt_bits) << std::hex << "0x" << interval << " for 0x" << c.dt_bits;
+    EXPECT_EQ(planned, c.dt_bits) << std::hex << "0x" << planned << " for 0x" << c.dt_bits;
+  }
 }
 
 struct ResolutionCase {

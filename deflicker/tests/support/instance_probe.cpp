@@ -10,6 +10,9 @@
 namespace deflicker_probe {
 namespace {
 
+using deflicker::lock_instance;
+using deflicker::unlock_instance;
+
 timespec deadlineAfter(int seconds) {
   timespec deadline;
   clock_gettime(CLOCK_REALTIME, &deadline);
@@ -20,30 +23,30 @@ timespec deadlineAfter(int seconds) {
 }  // namespace
 
 Published published(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   const Published state{ctx->no_result == 0, ctx->accumulating == 1,
                         Result{ctx->mains_hz, ctx->result_params[1], ctx->ref_timestamp_us}};
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return state;
 }
 
 bool windowPending(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   const bool pending = ctx->window_pending != 0;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return pending;
 }
 
 // The worker clears window_pending and signals result_cond in one critical section.
 bool waitForWindowEnd(DeflickerContext* ctx, int timeout_seconds) {
   const timespec deadline = deadlineAfter(timeout_seconds);
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   int rc = 0;
   while (ctx->window_pending != 0 && rc == 0) {
     rc = pthread_cond_timedwait(&ctx->result_cond, &ctx->mutex, &deadline);
   }
   const bool ended = ctx->window_pending == 0;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
   return ended;
 }
 
@@ -56,18 +59,18 @@ size_t contextSize() {
 }
 
 void publishResult(DeflickerContext* ctx, const Result& result) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->mains_hz = result.mains_hz;
   ctx->result_params[1] = result.phase;
   ctx->ref_timestamp_us = result.ref_timestamp_us;
   ctx->no_result = 0;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
 }
 
 void withholdSignal(DeflickerContext* ctx) {
-  pthread_mutex_lock(&ctx->mutex);
+  lock_instance(ctx);
   ctx->accumulating = 0;
-  pthread_mutex_unlock(&ctx->mutex);
+  unlock_instance(ctx);
 }
 
 void restartWindow(DeflickerContext* ctx) {

@@ -166,6 +166,41 @@ void recordMainsSequences(const DeflickerEntries& entries, Recorder& recorder,
               banded(FrameShape{}, Banding{180.0, 2.5, 1200.0, 500.0}));
 }
 
+// Sampling intervals at the edge of single precision: for these line times, region heights and
+// scales the interval's last step lands one ulp lower in single precision than when it is
+// computed wider (about 3 % of the pairs of 1-100 us rows and 1-512 row regions do). That ulp
+// moves the detected phase and, in these sequences, the gain tables after each detection.
+void recordSingleUlpIntervals(const DeflickerEntries& entries, Recorder& recorder,
+                              const DriveSettings& settings) {
+  const struct {
+    const char* name;
+    float lineUs;
+    uint32_t regionHeight;
+    uint32_t scaleA[2];  // num, den
+    uint32_t scaleB[2];
+    double bandingHz;
+  } cases[] = {
+      {"line-10us-height-30-banding-120hz", 10.0f, 30, {1, 1}, {1, 1}, 120.0},
+      {"line-10us-height-146", 10.0f, 146, {1, 1}, {1, 1}, 100.0},
+      {"scaled-line-10us-height-57", 10.0f, 57, {3, 2}, {4, 5}, 100.0},
+  };
+  for (const auto& c : cases) {
+    DeflickerConfig config = typicalConfig();
+    config.line_time_us = c.lineUs;
+    config.scale_a.num = c.scaleA[0];
+    config.scale_a.den = c.scaleA[1];
+    config.scale_b.num = c.scaleB[0];
+    config.scale_b.den = c.scaleB[1];
+    FrameShape shape;
+    shape.regionHeight = c.regionHeight;
+    shape.rowSeconds = c.regionHeight * static_cast<double>(c.lineUs) * c.scaleA[0] / c.scaleA[1] *
+                       c.scaleB[0] / c.scaleB[1] * 1e-6;
+    shape.rows = static_cast<uint32_t>(shape.frameSeconds / shape.rowSeconds);  // one frame period
+    runSequence(entries, recorder, settings, std::string("interval-ulp/") + c.name, config, 40,
+                banded(shape, Banding{c.bandingHz, 0.7, 1000.0, 300.0}));
+  }
+}
+
 // Refused frames and plans, frames that are not placed, windows with no usable result.
 void recordRefusedAndMendedFrames(const DeflickerEntries& entries, Recorder& recorder,
                                   const DriveSettings& settings) {
@@ -250,6 +285,7 @@ void recordDeflicker(const tools::SharedLibrary& library, Recorder& recorder,
   if (!entries.complete()) return;
   recordRefusedConfigurations(entries, recorder, settings);
   recordMainsSequences(entries, recorder, settings);
+  recordSingleUlpIntervals(entries, recorder, settings);
   recordRefusedAndMendedFrames(entries, recorder, settings);
   recordGainTableEdges(entries, recorder, settings);
   recordDeflickerSeeds(entries, recorder, settings);
