@@ -11,3 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+# pkg-config for the target: Debian's cross pkg-config (package pkgconf:arm64) reads the .pc files
+# of the arm64 multiarch packages (GStreamer, for the element); the native one must never answer
+# for the target. Where it is missing, the element is not built (cmake/CameraGStreamer.cmake).
+set(PKG_CONFIG_EXECUTABLE /usr/bin/${CMAKE_CXX_COMPILER_TARGET}-pkg-config CACHE FILEPATH
+    "pkg-config of the target")
