@@ -17,10 +17,16 @@ set_property(CACHE CAMERA_BUILD_GSTREAMER PROPERTY STRINGS AUTO ON OFF)
 set(CAMERA_GSTREAMER_FOUND OFF)
 
 # An interface target from pkg-config results: the include folders as system headers, so that
-# our warnings stay on our code.
+# our warnings stay on our code. The target's multiarch include folder (which libunwind's .pc
+# file adds for the target) holds the arm64 C library's headers: the cross compiler's own must
+# stay the only ones.
 function(camera_gstreamer_interface target prefix)
   add_library(${target} INTERFACE IMPORTED GLOBAL)
-  target_include_directories(${target} SYSTEM INTERFACE ${${prefix}_INCLUDE_DIRS})
+  set(include_dirs ${${prefix}_INCLUDE_DIRS})
+  if(CMAKE_CROSSCOMPILING)
+    list(REMOVE_ITEM include_dirs /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
+  endif()
+  target_include_directories(${target} SYSTEM INTERFACE ${include_dirs})
   target_compile_options(${target} INTERFACE ${${prefix}_CFLAGS_OTHER})
   target_link_libraries(${target} INTERFACE ${${prefix}_LDFLAGS})
 endfunction()
