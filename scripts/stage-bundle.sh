@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lays out a release bundle from a build: installs it into STAGE, strips the libraries (the
 # GStreamer plug-in among them) and behaviour-check, links selftest.sh at the top, and writes the
-# MANIFEST (file name, size, SHA-256 and, for each library, its exported symbols). Used by release-bundle.sh and by the
-# test that unpacks a bundle and runs its self-test.
+# MANIFEST (file name, size, SHA-256 and, for each library, its exported symbols). Used by
+# release-bundle.sh and by the test that unpacks a bundle and runs its self-test.
 # Usage: scripts/stage-bundle.sh BUILD_DIR STAGE [STRIP]   (STRIP: default aarch64-linux-gnu-strip)
 # STAGE must not exist yet: the bundle is laid out in a directory of its own.
 set -euo pipefail
