@@ -8,6 +8,7 @@ namespace deflicker_bench {
 void registerFftBenchmarks();
 void registerWindowBenchmarks();
 void registerProcessBenchmarks();
+void registerPipelineBenchmarks();
 }  // namespace deflicker_bench
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   deflicker_bench::registerFftBenchmarks();
   deflicker_bench::registerWindowBenchmarks();
   deflicker_bench::registerProcessBenchmarks();
+  deflicker_bench::registerPipelineBenchmarks();
   deflicker_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

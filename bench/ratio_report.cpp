@@ -75,6 +75,19 @@ void RatioReporter::printRatios() const {
     std::snprintf(label, sizeof label, "detection pending / plain read, %s", grid);
     printRatio(label, top, bottom);
   }
+  std::printf("deflicker_pipeline per I420 frame against a copy of the frame\n");
+  for (const char* size : {"1080p", "4k"}) {
+    std::snprintf(bottom, sizeof bottom, "memcpy_i420/%s", size);
+    const char* const parts[][2] = {{"pipeline_i420", "statistics and gains"},
+                                    {"pipeline_i420_linear", "the same in linear light"},
+                                    {"statistics_luma", "statistics alone"},
+                                    {"apply_i420", "gains alone"}};
+    for (const auto& part : parts) {
+      std::snprintf(top, sizeof top, "%s/%s", part[0], size);
+      std::snprintf(label, sizeof label, "%s / memcpy, %s", part[1], size);
+      printRatio(label, top, bottom);
+    }
+  }
 }
 
 }  // namespace deflicker_bench

@@ -108,13 +108,16 @@ typedef enum DeflickerPlaneRole {
 typedef struct DeflickerApplierSetup {
   uint32_t bits;  /* 8 or 16: the sample size of the planes it applies to */
   uint32_t depth; /* significant bits, 1 .. bits, or 0 for bits */
-  /* NULL: the gains scale the coded samples directly. Else the gains act on linear light:
+  /* NULL: the gains scale the coded samples directly, each gain taken to 1/65536 (fixed
+     point in 16- or 32-bit lanes, exact to that gain). Else the gains act on linear light:
      decode[] holds 2^depth values, the linear light of every sample value, non-decreasing
      (any scale; copied at creation). Per frame, every band gets a table that maps a sample to
      the sample whose light is nearest the gain times its light (found by search in decode[]):
      8-bit samples through 256 entries, one lookup per sample; 16-bit samples through the
-     table's value at every 2^(depth - 10)-th sample value, interpolated linearly between them
-     (1025 entries per band; depth 10 or less: one entry per value). */
+     table's value at every 2^(depth - 10)-th sample value (1025 entries per band; depth 10 or
+     less: one entry per value), interpolated linearly in between, within two codes of the
+     nearest (the end steps of decode[] are extended beyond black and white, so that the
+     interpolation meets the clamp where the curve does). */
   const float* decode;
 } DeflickerApplierSetup;
 
@@ -140,9 +143,10 @@ int deflicker_applier_prepare(DeflickerApplier* applier, const DeflickerGainTabl
 
 /*
  * Applies the prepared gains to a plane in place: row r of a plane of H rows takes the gain of
- * band r * 128 / H (a chroma plane of half the height therefore takes the bands of the luma
- * rows it belongs to), and every result is rounded to the nearest value (halves up) and
- * clamped to 0 .. 2^depth - 1. Until the first prepare the gains are all 1. Returns 0, or -1
+ * band r * 128 / H (so a chroma row of a plane of half the height takes the band of the first
+ * luma row it belongs to), and every result is rounded to the nearest value (halves up) and
+ * clamped to 0 .. 2^depth - 1; a band whose gain is exactly 1 is left as it is. Until the first
+ * prepare the gains are all 1. Returns 0, or -1
  * when the plane is refused (null data, a size or stride out of range, or bits or depth other
  * than the applier's) or the role is unknown.
  */
@@ -159,7 +163,8 @@ int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlan
 typedef struct DeflickerLamp {
   double mains_hz;  /* above 0: 50 or 60, 90 for the 180 Hz class */
   double depth;     /* 0 .. 1 */
-  double phase_rad; /* supply phase at time 0; the fits do not depend on it */
+  double phase_rad; /* supply phase at time 0; the fits depend on it only through where their
+                       1024 points fall, by a few parts in a million */
 } DeflickerLamp;
 
 /* The library's light model, offset + amplitude * |cos|, relative to the mean light. */

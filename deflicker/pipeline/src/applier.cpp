@@ -18,8 +18,13 @@ float bounded_gain(float gain) {
   return gain < kMostGain ? gain : kMostGain;
 }
 
+size_t table_entry_bytes(const DeflickerApplier& applier) {
+  return applier.shape.bytes == 1 ? sizeof(uint8_t) : sizeof(int32_t);
+}
+
 size_t table_bytes(const DeflickerApplier& applier) {
-  return static_cast<size_t>(DEFLICKER_GAIN_BANDS) * applier.table_entries * applier.shape.bytes;
+  return static_cast<size_t>(DEFLICKER_GAIN_BANDS) * applier.table_entries *
+         table_entry_bytes(applier);
 }
 
 // ---- Building the per-band tables (linear light) -------------------------------------------
@@ -31,19 +36,44 @@ uint32_t entry_value(const DeflickerApplier& applier, uint32_t entry) {
   return value < applier.shape.max_value ? value : applier.shape.max_value;
 }
 
-template <typename Sample>
-void build_band_table(const DeflickerApplier& applier, float gain, Sample* table) {
+// 8-bit samples: the nearest code of every value's light times the gain.
+void build_band_table8(const DeflickerApplier& applier, float gain, uint8_t* table) {
   const uint32_t last = applier.shape.max_value;
   uint32_t found = 0;
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
     const uint32_t value = entry_value(applier, entry);
     if (gain == 1.0f) {
-      table[entry] = static_cast<Sample>(value);
+      table[entry] = static_cast<uint8_t>(value);
       continue;
     }
     found = nearest_code(applier.decode, last, found, applier.decode[value] * gain);
-    table[entry] = static_cast<Sample>(found);
+    table[entry] = static_cast<uint8_t>(found);
     // The next entry's light is at least this one's: its answer is not below found - 1.
+    found = found > 0 ? found - 1 : 0;
+  }
+}
+
+// 16-bit samples: the same at every 2^shift-th value, and beyond the ends of the decode table
+// the code its end steps extend to.
+void build_band_table16(const DeflickerApplier& applier, float gain, int32_t* table) {
+  const uint32_t last = applier.shape.max_value;
+  const float white = applier.decode[last];
+  const float black = applier.decode[0];
+  uint32_t found = 0;
+  for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
+    if (gain == 1.0f) {
+      table[entry] = static_cast<int32_t>(entry_value(applier, entry));
+      continue;
+    }
+    const float light = applier.decode[entry_value(applier, entry)] * gain;
+    if (light > white || light < black) {
+      const double code = extended_code_of_light(applier.decode, last, applier.slopes, light);
+      table[entry] = code < 0.0 ? -static_cast<int32_t>(round_to<uint32_t>(-code))
+                                : static_cast<int32_t>(round_to<uint32_t>(code));
+      continue;
+    }
+    found = nearest_code(applier.decode, last, found, light);
+    table[entry] = static_cast<int32_t>(found);
     found = found > 0 ? found - 1 : 0;
   }
 }
@@ -58,32 +88,68 @@ float chroma_gain_of(const DeflickerApplier& applier, float gain) {
 
 // ---- The row kernels ------------------------------------------------------------------------
 
-RowGain row_gain(const DeflickerApplier& applier, float gain, uint32_t neutral) {
-  const int fraction = applier.shape.bytes == 1 ? kFraction8 : kFraction16;
-  const double one = static_cast<double>(int64_t{1} << fraction);
-  const auto scale = static_cast<int64_t>(round_to<uint64_t>(static_cast<double>(gain) * one));
-  const int64_t unity = int64_t{1} << fraction;
-  // neutral + (x - neutral) * gain, plus a half for rounding, in fixed point.
-  return RowGain{scale, static_cast<int64_t>(neutral) * (unity - scale) + unity / 2};
+// The gain is taken to 1/65536: G = round(gain * 2^16), and the rounding offset
+// C = neutral * (2^16 - G) + 2^15 is exact.
+RowGain row_gain(float gain, uint32_t neutral) {
+  const int64_t scale = round_to<uint32_t>(static_cast<double>(gain) * 65536.0);
+  const int64_t bias = static_cast<int64_t>(neutral) * (65536 - scale) + 32768;
+  return RowGain{static_cast<uint32_t>(scale >> 16), static_cast<uint32_t>(scale & 0xFFFF),
+                 static_cast<int32_t>(bias >> 16), static_cast<uint32_t>(bias & 0xFFFF)};
 }
 
-// 8-bit samples: products below 2^28, so 32-bit arithmetic, which vectorises.
-void scale_row8(uint8_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
-  const auto scale = static_cast<int32_t>(gain.scale);
-  const auto bias = static_cast<int32_t>(gain.bias);
-  const auto most = static_cast<int32_t>(max_value);
+// 8-bit samples in 16-bit lanes: x * fraction in a high and a low half, the low half's carry
+// with the offset fraction added by hand. Every intermediate value fits 16 bits (signed for the
+// sum: at most 255 * 16 + 255 + 128 above 0, at least -128 * 15 below). Kept apart from its
+// caller with 16-bit arguments, so that the vectoriser sees 16-bit multiplies (a high and a low
+// one on SSE2 and NEON alike) rather than 32-bit ones.
+__attribute__((noinline)) void scale_row8(uint8_t* __restrict row, uint32_t width, uint16_t whole,
+                                          uint16_t fraction, int16_t offset,
+                                          uint16_t offset_fraction, int16_t most) {
   for (uint32_t x = 0; x < width; ++x) {
-    int32_t value = static_cast<int32_t>(row[x]) * scale + bias;
-    value = value > 0 ? value >> kFraction8 : 0;
+    const uint16_t sample = row[x];
+    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
+    const auto low = static_cast<uint16_t>(sample * fraction);
+    const uint16_t carry = static_cast<uint16_t>(low + offset_fraction) < low ? 1 : 0;
+    auto value = static_cast<int16_t>(sample * whole + offset + high + carry);
+    value = value > 0 ? value : 0;
     row[x] = static_cast<uint8_t>(value < most ? value : most);
   }
 }
 
-void scale_row16(uint16_t* row, uint32_t width, RowGain gain, uint32_t max_value) {
-  const auto most = static_cast<int64_t>(max_value);
+// The same for a light plane, whose offset is exactly one half: the carry of the low half is
+// its top bit, and nothing can fall below 0.
+__attribute__((noinline)) void scale_light_row8(uint8_t* __restrict row, uint32_t width,
+                                                uint16_t whole, uint16_t fraction, uint16_t most) {
   for (uint32_t x = 0; x < width; ++x) {
-    int64_t value = static_cast<int64_t>(row[x]) * gain.scale + gain.bias;
-    value = value > 0 ? value >> kFraction16 : 0;
+    const uint16_t sample = row[x];
+    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
+    const auto low = static_cast<uint16_t>(sample * fraction);
+    const auto value = static_cast<uint16_t>(sample * whole + high + (low >> 15));
+    row[x] = static_cast<uint8_t>(value < most ? value : most);
+  }
+}
+
+void scale_row8(uint8_t* row, uint32_t width, const RowGain& gain, uint32_t max_value) {
+  if (gain.offset == 0 && gain.offset_fraction == 0x8000u) {
+    scale_light_row8(row, width, static_cast<uint16_t>(gain.whole),
+                     static_cast<uint16_t>(gain.fraction), static_cast<uint16_t>(max_value));
+    return;
+  }
+  scale_row8(row, width, static_cast<uint16_t>(gain.whole), static_cast<uint16_t>(gain.fraction),
+             static_cast<int16_t>(gain.offset), static_cast<uint16_t>(gain.offset_fraction),
+             static_cast<int16_t>(max_value));
+}
+
+// 16-bit samples in 32-bit lanes, the same way.
+void scale_row16(uint16_t* __restrict row, uint32_t width, const RowGain& gain,
+                 uint32_t max_value) {
+  const auto most = static_cast<int32_t>(max_value);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t sample = row[x];
+    const uint32_t product = sample * gain.fraction;
+    const uint32_t carry = (product & 0xFFFFu) + gain.offset_fraction > 0xFFFFu ? 1u : 0u;
+    auto value = static_cast<int32_t>(sample * gain.whole + (product >> 16) + carry) + gain.offset;
+    value = value > 0 ? value : 0;
     row[x] = static_cast<uint16_t>(value < most ? value : most);
   }
 }
@@ -92,24 +158,20 @@ void lookup_row8(uint8_t* row, uint32_t width, const uint8_t* table) {
   for (uint32_t x = 0; x < width; ++x) row[x] = table[row[x]];
 }
 
-// 16-bit samples through a table of every 2^shift-th value, interpolated in between.
-void lookup_row16(uint16_t* row, uint32_t width, const uint16_t* table, uint32_t shift,
+// 16-bit samples through a table of every 2^shift-th value, interpolated in between and
+// clamped.
+void lookup_row16(uint16_t* row, uint32_t width, const int32_t* table, uint32_t shift,
                   uint32_t max_value) {
-  if (shift == 0) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t value = row[x] < max_value ? row[x] : max_value;
-      row[x] = table[value];
-    }
-    return;
-  }
+  const auto most = static_cast<int32_t>(max_value);
   const uint32_t mask = (1u << shift) - 1u;
-  const uint32_t half = 1u << (shift - 1);
+  const int32_t half = shift > 0 ? 1 << (shift - 1) : 0;
   for (uint32_t x = 0; x < width; ++x) {
     const uint32_t value = row[x] < max_value ? row[x] : max_value;
-    const uint32_t low = table[value >> shift];
-    const uint32_t high = table[(value >> shift) + 1];
-    const uint32_t rise = high > low ? high - low : 0;
-    row[x] = static_cast<uint16_t>(low + ((rise * (value & mask) + half) >> shift));
+    const int32_t low = table[value >> shift];
+    const int32_t rise = table[(value >> shift) + (shift > 0 ? 1 : 0)] - low;
+    int32_t code = low + ((rise * static_cast<int32_t>(value & mask) + half) >> shift);
+    code = code > 0 ? code : 0;
+    row[x] = static_cast<uint16_t>(code < most ? code : most);
   }
 }
 
@@ -125,14 +187,14 @@ void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uin
                           static_cast<size_t>(band) * applier.table_entries;
       lookup_row8(plane_row<uint8_t>(plane, y), plane.width, table);
     } else {
-      const auto* table = static_cast<const uint16_t*>(applier.tables) +
+      const auto* table = static_cast<const int32_t*>(applier.tables) +
                           static_cast<size_t>(band) * applier.table_entries;
       lookup_row16(plane_row<uint16_t>(plane, y), plane.width, table, applier.table_shift,
                    applier.shape.max_value);
     }
     return;
   }
-  const RowGain fixed = row_gain(applier, gain, chroma ? applier.neutral : 0);
+  const RowGain fixed = row_gain(gain, chroma ? applier.neutral : 0);
   if (applier.shape.bytes == 1) {
     scale_row8(plane_row<uint8_t>(plane, y), plane.width, fixed, applier.shape.max_value);
   } else {
@@ -173,6 +235,7 @@ extern "C" DeflickerApplier* deflicker_applier_create(const DeflickerApplierSetu
   if (linear) {
     applier->decode = reinterpret_cast<float*>(after);
     memcpy(applier->decode, setup->decode, decode_bytes);
+    applier->slopes = end_slopes(applier->decode, shape.max_value);
     applier->tables = after + decode_bytes;
   }
   for (int band = 0; band < DEFLICKER_GAIN_BANDS; ++band) {
@@ -196,9 +259,9 @@ extern "C" int deflicker_applier_prepare(DeflickerApplier* applier,
     if (!applier->linear) continue;
     const size_t offset = static_cast<size_t>(band) * applier->table_entries;
     if (applier->shape.bytes == 1) {
-      build_band_table(*applier, gain, static_cast<uint8_t*>(applier->tables) + offset);
+      build_band_table8(*applier, gain, static_cast<uint8_t*>(applier->tables) + offset);
     } else {
-      build_band_table(*applier, gain, static_cast<uint16_t*>(applier->tables) + offset);
+      build_band_table16(*applier, gain, static_cast<int32_t*>(applier->tables) + offset);
     }
   }
   return 0;

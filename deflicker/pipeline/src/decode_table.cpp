@@ -60,6 +60,31 @@ double code_of_light(const float* decode, uint32_t last, double light) {
   return (above - 1) + (fraction < 1.0 ? fraction : 1.0);
 }
 
+// The rise of the first step (from black) or the last step (to white) that rises at all.
+static double end_slope(const float* decode, uint32_t last, bool top) {
+  for (uint32_t step = 0; step < last; ++step) {
+    const uint32_t low = top ? last - 1 - step : step;
+    const double rise = static_cast<double>(decode[low + 1]) - decode[low];
+    if (rise > 0.0) return rise;
+  }
+  return 0.0;
+}
+
+EndSlopes end_slopes(const float* decode, uint32_t last) {
+  return EndSlopes{end_slope(decode, last, false), end_slope(decode, last, true)};
+}
+
+double extended_code_of_light(const float* decode, uint32_t last, const EndSlopes& slopes,
+                              double light) {
+  if (light > static_cast<double>(decode[last])) {
+    return slopes.top > 0.0 ? last + (light - decode[last]) / slopes.top : last;
+  }
+  if (light < static_cast<double>(decode[0])) {
+    return slopes.bottom > 0.0 ? (light - decode[0]) / slopes.bottom : 0.0;
+  }
+  return code_of_light(decode, last, light);
+}
+
 }  // namespace deflicker_pipeline
 
 extern "C" int deflicker_linear_table(const float* decode, uint32_t depth, uint16_t* table) {

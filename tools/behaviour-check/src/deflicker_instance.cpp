@@ -6,7 +6,7 @@
 
 #include "record_text.h"
 #include "sha256.h"
-#include "worker_signals.h"
+#include "tool_common/worker_publication.h"
 
 namespace behaviour {
 namespace {
@@ -52,18 +52,6 @@ std::string handleText(DeflickerContext* handle) {
 }
 
 }  // namespace
-
-DeflickerEntries::DeflickerEntries(const tools::SharedLibrary& library)
-    : init(optionalEntry<decltype(init)>(library, "deflicker_init")),
-      process(optionalEntry<decltype(process)>(library, "deflicker_process")),
-      deinit(optionalEntry<decltype(deinit)>(library, "deflicker_deinit")),
-      bitReversal(optionalEntry<decltype(bitReversal)>(library, "get_bit_rev_table")),
-      twiddle(optionalEntry<decltype(twiddle)>(library, "get_twiddle")),
-      transform(optionalEntry<decltype(transform)>(library, "fun_fft")) {}
-
-bool DeflickerEntries::complete() const {
-  return init && process && deinit && bitReversal && twiddle && transform;
-}
 
 DeflickerConfig blankConfig() {
   DeflickerConfig config;
@@ -114,11 +102,10 @@ void DeflickerInstance::process(FrameInput& frame) {
     frame.attach();
     DeflickerGainTable table;
     fillPattern(table);
-    const worker_signals::Counts before = worker_signals::now();
+    const tools::PublicationWatch watch;
     const int32_t rc = entries_.process(context_, &frame.stats, frame.target, &table);
-    const bool handedOver = worker_signals::now().fromMainThread > before.fromMainThread;
-    if (handedOver &&
-        !worker_signals::waitForOtherThread(before.fromOtherThreads, settings_.workerTimeout)) {
+    const bool handedOver = watch.handedOver();
+    if (handedOver && !watch.waitForPublication(settings_.workerTimeout)) {
       context_ = nullptr;  // abandoned: ending it would wait for the worker
       throw DriveFailure{"the worker did not publish the window handed over in case " + prefix_ +
                          "/frame-" + number + " within " +

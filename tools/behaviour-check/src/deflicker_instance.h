@@ -10,21 +10,12 @@
 #include "deflicker.h"
 #include "library_drivers.h"
 #include "recorder.h"
-#include "tool_common/shared_library.h"
+#include "tool_common/deflicker_entries.h"
 
 namespace behaviour {
 
-struct DeflickerEntries {
-  decltype(&deflicker_init) init;
-  decltype(&deflicker_process) process;
-  decltype(&deflicker_deinit) deinit;
-  decltype(&get_bit_rev_table) bitReversal;
-  decltype(&get_twiddle) twiddle;
-  decltype(&fun_fft) transform;
-
-  explicit DeflickerEntries(const tools::SharedLibrary& library);
-  bool complete() const;
-};
+// The entry points, found by the tools' one loader; null where the library lacks one.
+using DeflickerEntries = tools::DeflickerEntries;
 
 // A configuration whose caller-owned bytes hold a byte of their own.
 DeflickerConfig blankConfig();

@@ -13,7 +13,7 @@
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
 #include "tool_common/version.h"
-#include "worker_signals.h"
+#include "tool_common/worker_publication.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char* kTool = "behaviour-check";
 
 int run(const std::vector<std::string>& args) {
   using namespace behaviour;
-  if (!worker_signals::interposed()) {
+  if (!tools::workerSignalsVisible()) {
     throw tools::Failure(
         "the libraries do not bind to this program's pthread_cond_signal (built without "
         "exported symbols?)");

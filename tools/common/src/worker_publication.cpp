@@ -1,5 +1,5 @@
-// The counting condition-variable signals behind worker_signals.h.
-#include "worker_signals.h"
+// The counting condition-variable signals behind worker_publication.h.
+#include "tool_common/worker_publication.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -8,19 +8,22 @@
 #include <atomic>
 #include <thread>
 
-namespace behaviour::worker_signals {
+namespace tools {
 namespace {
 
 using SignalFn = int (*)(pthread_cond_t*);
 
-std::atomic<uint64_t> mainThreadSignals{0};
-std::atomic<uint64_t> otherThreadSignals{0};
+constexpr auto kPollInterval = std::chrono::microseconds(50);
+
+std::atomic<pid_t> watchedThread{0};
+std::atomic<unsigned long long> callerSignals{0};
+std::atomic<unsigned long long> otherSignals{0};
 
 void count() {
-  if (gettid() == getpid()) {
-    mainThreadSignals.fetch_add(1);
+  if (gettid() == watchedThread.load()) {
+    callerSignals.fetch_add(1);
   } else {
-    otherThreadSignals.fetch_add(1);
+    otherSignals.fetch_add(1);
   }
 }
 
@@ -38,36 +41,42 @@ std::atomic<SignalFn> realBroadcast{nullptr};
 
 }  // namespace
 
-Counts now() {
-  return Counts{mainThreadSignals.load(), otherThreadSignals.load()};
-}
-
-bool interposed() {
+bool workerSignalsVisible() {
   return dlsym(RTLD_DEFAULT, "pthread_cond_signal") ==
          reinterpret_cast<void*>(&pthread_cond_signal);
 }
 
-bool waitForOtherThread(uint64_t seen, std::chrono::milliseconds limit) {
+PublicationWatch::PublicationWatch() {
+  watchedThread.store(gettid());
+  fromCaller_ = callerSignals.load();
+  fromOthers_ = otherSignals.load();
+}
+
+bool PublicationWatch::handedOver() const {
+  return callerSignals.load() > fromCaller_;
+}
+
+bool PublicationWatch::waitForPublication(std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (otherThreadSignals.load() <= seen) {
+  while (otherSignals.load() <= fromOthers_) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(kPollInterval);
   }
   return true;
 }
 
-}  // namespace behaviour::worker_signals
+}  // namespace tools
 
 // Counted before forwarding: the worker signals while it holds the instance's lock, so once the
 // count has risen the next deflicker_process waits for the publication to be complete.
 extern "C" int pthread_cond_signal(pthread_cond_t* cond) noexcept {
-  using namespace behaviour::worker_signals;
+  using namespace tools;
   count();
   return realFunction(realSignal, "pthread_cond_signal")(cond);
 }
 
 extern "C" int pthread_cond_broadcast(pthread_cond_t* cond) noexcept {
-  using namespace behaviour::worker_signals;
+  using namespace tools;
   count();
   return realFunction(realBroadcast, "pthread_cond_broadcast")(cond);
 }
