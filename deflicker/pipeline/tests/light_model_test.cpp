@@ -96,6 +96,58 @@ TEST(LightModel, ShortExposuresGiveTheLampsShape) {
   }
 }
 
+struct LampCase {
+  const char* what;
+  DeflickerLamp lamp;
+};
+
+const LampCase kLamps[] = {
+    {"50 Hz mains, half depth", {50.0, 0.5, 0.3}},
+    {"60 Hz mains, full depth", {60.0, 1.0, 1.1}},
+    {"180 Hz flicker class, shallow", {90.0, 0.2, 0.0}},
+};
+
+double flickerPeriodUs(const DeflickerLamp& lamp) {
+  return 1e6 / (2.0 * lamp.mains_hz);
+}
+
+TEST(LightModel, WholeFlickerPeriodsLeaveNoBanding) {
+  for (const LampCase& c : kLamps) {
+    for (int periods : {1, 2, 3}) {
+      DeflickerLightModel model{};
+      ASSERT_EQ(deflicker_light_model_exposure(&c.lamp, periods * flickerPeriodUs(c.lamp), &model),
+                0);
+      EXPECT_NEAR(model.band_amplitude, 0.0, 1e-6) << c.what << ", " << periods << " periods";
+      EXPECT_NEAR(model.gain_offset, 1.0, 1e-6) << c.what;
+    }
+  }
+}
+
+TEST(LightModel, LongerExposureWeakensTheBanding) {
+  const DeflickerLamp lamp{50.0, 0.5, 0.3};
+  DeflickerLightModel model{};
+  ASSERT_EQ(deflicker_light_model_lamp(&lamp, &model), 0);
+  double previous = model.band_amplitude;
+  for (double exposure_us : {1000.0, 4000.0, 6000.0, 9000.0}) {
+    ASSERT_EQ(deflicker_light_model_exposure(&lamp, exposure_us, &model), 0);
+    EXPECT_LT(model.band_amplitude, previous) << exposure_us;
+    EXPECT_GT(model.band_amplitude, 0.0) << exposure_us;
+    previous = model.band_amplitude;
+  }
+}
+
+// Between one and two flicker periods the averaged banding turns over; the fit follows the
+// turned shape and keeps the amplitude positive, as the library's model needs.
+TEST(LightModel, TurnedOverBandingStillGetsAPositiveAmplitude) {
+  const DeflickerLamp lamp{50.0, 0.8, 0.0};
+  DeflickerLightModel model{};
+  ASSERT_EQ(deflicker_light_model_exposure(&lamp, 1.5 * flickerPeriodUs(lamp), &model), 0);
+  EXPECT_GT(model.band_amplitude, 0.01);
+  double amplitude = 0.0;
+  ASSERT_EQ(deflicker_sensor_banding(&lamp, 1.5 * flickerPeriodUs(lamp), &amplitude), 0);
+  EXPECT_GT(amplitude, 1e-3);
+}
+
 TEST(SensorBanding, FollowsTheRectifiedSinesFirstHarmonicAndVanishesAtWholePeriods) {
   // |sin| = 2/pi - 4/pi * sum cos(2kx) / (4k^2 - 1): the flicker component has amplitude
   // 4/(3 pi) * depth, relative to the mean 1 - depth + 2 depth / pi. A window of length E

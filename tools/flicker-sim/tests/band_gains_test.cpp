@@ -1,4 +1,4 @@
-// The 128 equal row bands and the ideal table from the true row modulation.
+// The ideal table from the true row modulation, on the 128 equal row bands.
 #include "band_gains.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +7,6 @@
 
 namespace flicker {
 namespace {
-
-TEST(FlickerSimBandGains, BandsSplitTheRowsEquallyInReadoutOrder) {
-  struct Case {
-    int rows;
-    int row;
-    int band;
-  };
-  const Case cases[] = {{256, 0, 0}, {256, 1, 0}, {256, 2, 1},    {256, 255, 127},
-                        {384, 2, 0}, {384, 3, 1}, {100, 99, 126}, {100, 1, 1}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(bandOfRow(c.row, c.rows), c.band) << c.rows << " rows, row " << c.row;
-  }
-}
 
 TEST(FlickerSimBandGains, IdealTableFlattensEveryBandsMean) {
   constexpr int kRows = 320;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "option_table.h"
 #include "tool_common/exit_status.h"
 
 namespace flicker {
@@ -33,7 +34,7 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
              "exposure-start", "--gain-offset", "0.75", "--frames", "9", "--amplitude-model",
              "lamp", "--image-frame", "4"});
   const Scenario& s = options.scenario;
-  EXPECT_EQ(s.lamp.supply_hz, 60.0);
+  EXPECT_EQ(s.lamp.mains_hz, 60.0);
   EXPECT_EQ(s.width, 320);
   EXPECT_EQ(s.height, 240);
   EXPECT_EQ(s.grid_rows, 60u);
@@ -42,7 +43,7 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
   EXPECT_EQ(s.convention, TimestampConvention::ExposureStart);
   EXPECT_EQ(s.library.gain_offset, 0.75f);
   EXPECT_FALSE(s.library.band_amplitude.has_value());
-  EXPECT_EQ(s.library.amplitude_model, AmplitudeModel::Lamp);
+  EXPECT_EQ(s.library.amplitude_model, AmplitudeModel::LampShape);
   EXPECT_EQ(s.frames, 9u);
   EXPECT_EQ(s.image_frame, 4u);
 }
@@ -71,12 +72,30 @@ TEST(FlickerSimOptions, MatrixModeTakesItsAxesAndMeasuredFrames) {
 }
 
 TEST(FlickerSimOptions, DefaultMatrixHasAMiddleReadoutAndAWholeFlickerPeriod) {
-  const MatrixAxes axes;
+  const MatrixAxes axes = parse({"--matrix"}).axes;
   EXPECT_NE(std::find(axes.readout_shares.begin(), axes.readout_shares.end(), 0.6),
             axes.readout_shares.end());
   bool period = false;
   for (const ExposureEntry& entry : axes.exposures) period = period || entry.flicker_periods > 0;
   EXPECT_TRUE(period);
+}
+
+// The usage is made from the option table: every option is in it, with its default.
+TEST(FlickerSimOptions, UsageShowsEveryOptionWithItsDefault) {
+  const std::string usage = optionUsage();
+  for (const OptionSection& section : optionSections()) {
+    for (const FlickerOption& option : section.options) {
+      EXPECT_NE(usage.find(std::string("  ") + option.name + " "), std::string::npos)
+          << option.name;
+      if (option.fallback != nullptr) {
+        EXPECT_NE(usage.find(std::string("default ") + option.fallback), std::string::npos)
+            << option.name;
+      }
+      EXPECT_TRUE(option.rule == nullptr || option.fallback != nullptr ||
+                  option.no_default != nullptr)
+          << option.name << " takes a value but says nothing of its default";
+    }
+  }
 }
 
 struct RefusedCase {

@@ -14,8 +14,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-DetectionResult result(int bin, double df, double label, double phase = 0.5) {
-  DetectionResult r;
+DeflickerTraceResult result(int bin, double df, double label, double phase = 0.5) {
+  DeflickerTraceResult r;
   r.fft_n = 2048;
   r.df_hz = df;
   r.bin = bin;
@@ -26,7 +26,7 @@ DetectionResult result(int bin, double df, double label, double phase = 0.5) {
 
 struct VerdictCase {
   const char* what;
-  std::vector<DetectionResult> results;
+  std::vector<DeflickerTraceResult> results;
   double true_hz;
   bool reaches_sensor;
   Detection expected;

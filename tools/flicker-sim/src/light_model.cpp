@@ -1,0 +1,61 @@
+// The light model's names and the module's fits, for lamps and exposures the scenario checks
+// before any run (a value the module refuses is NaN here).
+#include "light_model.h"
+
+#include <cmath>
+
+namespace flicker {
+
+namespace {
+
+struct NamedModel {
+  AmplitudeModel model;
+  const char* name;
+};
+
+constexpr NamedModel kModelNames[] = {{AmplitudeModel::Exposure, "exposure"},
+                                      {AmplitudeModel::LampShape, "lamp"}};
+
+constexpr DeflickerLightModel kNoModel{NAN, NAN};
+
+}  // namespace
+
+const char* amplitudeModelName(AmplitudeModel model) {
+  for (const NamedModel& entry : kModelNames) {
+    if (entry.model == model) return entry.name;
+  }
+  return "?";
+}
+
+std::optional<AmplitudeModel> parseAmplitudeModel(std::string_view name) {
+  for (const NamedModel& entry : kModelNames) {
+    if (name == entry.name) return entry.model;
+  }
+  return std::nullopt;
+}
+
+DeflickerLightModel lampModelShape(const Lamp& lamp) {
+  DeflickerLightModel shape;
+  return deflicker_light_model_lamp(&lamp, &shape) == 0 ? shape : kNoModel;
+}
+
+DeflickerLightModel exposureModelShape(const Lamp& lamp, double exposure_us) {
+  DeflickerLightModel shape;
+  return deflicker_light_model_exposure(&lamp, exposure_us, &shape) == 0 ? shape : kNoModel;
+}
+
+DeflickerLightModel lightModelShape(const Lamp& lamp, double exposure_us, AmplitudeModel model) {
+  return model == AmplitudeModel::LampShape ? lampModelShape(lamp)
+                                            : exposureModelShape(lamp, exposure_us);
+}
+
+double sensorBandingAmplitude(const Lamp& lamp, double exposure_us) {
+  double amplitude;
+  return deflicker_sensor_banding(&lamp, exposure_us, &amplitude) == 0 ? amplitude : NAN;
+}
+
+bool flickerReachesSensor(const Lamp& lamp, double exposure_us) {
+  return sensorBandingAmplitude(lamp, exposure_us) >= kNoFlickerAmplitude;
+}
+
+}  // namespace flicker

@@ -1,0 +1,371 @@
+// The option table of flicker-sim and the usage made from it.
+#include "option_table.h"
+
+#include <numbers>
+
+#include "light_model.h"
+#include "tool_common/command_line.h"
+#include "tool_common/exit_status.h"
+
+#ifndef FLICKER_SIM_DEFAULT_LIBRARY
+#define FLICKER_SIM_DEFAULT_LIBRARY "libdeflicker.so"
+#endif
+
+namespace flicker {
+
+namespace {
+
+using tools::UsageError;
+
+constexpr uint32_t kMostFrames = 100000;
+constexpr uint32_t kMostPixels = 8192;
+constexpr uint32_t kMostGridRows = 512;  // the library's limit of statistics rows
+constexpr double kMostSupplyHz = 1000.0;
+constexpr double kMostFrameRate = 1000.0;
+
+// The shared parsers say what the text is not; the refusal here also says what it must be.
+template <typename Parse>
+auto parsedOrRefused(const OptionValue& value, Parse parse) -> decltype(parse()) {
+  try {
+    return parse();
+  } catch (const UsageError&) {
+    value.refuse();
+  }
+}
+
+}  // namespace
+
+OptionValue::OptionValue(std::string_view name, const char* rule, std::string text)
+    : name_(name), rule_(rule), text_(std::move(text)) {}
+
+const std::string& OptionValue::text() const {
+  if (text_.empty()) refuse();
+  return text_;
+}
+
+double OptionValue::realOf(const std::string& text, double low, double high, bool above_low) const {
+  const double value =
+      parsedOrRefused(*this, [&] { return tools::parseFiniteNumber(text, name_); });
+  if (!(value >= low && value <= high) || (above_low && value == low)) refuse();
+  return value;
+}
+
+uint32_t OptionValue::countOf(const std::string& text, uint32_t low, uint32_t high) const {
+  const uint32_t value =
+      parsedOrRefused(*this, [&] { return tools::parseWholeNumber<uint32_t>(text, name_); });
+  if (value < low || value > high) refuse();
+  return value;
+}
+
+double OptionValue::real(double low, double high, bool above_low) const {
+  return realOf(text_, low, high, above_low);
+}
+
+uint32_t OptionValue::count(uint32_t low, uint32_t high) const {
+  return countOf(text_, low, high);
+}
+
+uint64_t OptionValue::wideCount() const {
+  return parsedOrRefused(*this, [&] { return tools::parseWholeNumber<uint64_t>(text_, name_); });
+}
+
+std::pair<uint32_t, uint32_t> OptionValue::pair(uint32_t low, uint32_t high) const {
+  const size_t x = text_.find('x');
+  if (x == std::string::npos) refuse();
+  return {countOf(text_.substr(0, x), low, high), countOf(text_.substr(x + 1), low, high)};
+}
+
+std::vector<std::string> OptionValue::items() const {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text_.find(',', start);
+    entries.push_back(text_.substr(start, comma - start));
+    if (comma == std::string::npos) return entries;
+    start = comma + 1;
+  }
+}
+
+std::vector<double> OptionValue::reals(double low, double high, bool above_low) const {
+  std::vector<double> values;
+  for (const std::string& item : items()) values.push_back(realOf(item, low, high, above_low));
+  return values;
+}
+
+void OptionValue::refuse() const {
+  std::string message(name_);
+  message.append(" \"").append(text_).append("\": must be ").append(rule_);
+  throw UsageError(message);
+}
+
+namespace {
+
+OptionSection sceneAndLamp() {
+  return {
+      "Scene and lamp",
+      {{"--scene", "PNG", "a PNG file", nullptr, "the built-in test scene",
+        "scene image, made grey and resampled to the sensor", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
+       {"--mains", "HZ", "a frequency above 0 and at most 1000 Hz", "50", nullptr,
+        "supply frequency of the lamp: 50 or 60 (mains; 100/120 Hz flicker), 90 (180 Hz "
+        "flicker)",
+        Mode::Single,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.lamp.mains_hz = v.real(0.0, kMostSupplyHz, true);
+        }},
+       {"--depth", "D", "a number from 0 to 1", "0.5", nullptr,
+        "modulation depth: the light dips to 1-D of its peak", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.scenario.lamp.depth = v.real(0.0, 1.0); }},
+       {"--mains-phase", "DEG", "an angle from -360 to 360 degrees", "30", nullptr,
+        "supply phase at the simulation's start", Mode::Any, [](Options& o, const OptionValue& v) {
+          o.scenario.lamp.phase_rad = v.real(-360.0, 360.0) * std::numbers::pi / 180.0;
+        }}}};
+}
+
+OptionSection sensor() {
+  return {
+      "Sensor",
+      {{"--size", "WxH", "WxH with W from 1 and H from 2, each at most 8192 pixels", "384x256",
+        nullptr, "pixels", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          const auto [width, height] = v.pair(1u, kMostPixels);
+          if (height < 2) v.refuse();
+          o.scenario.width = static_cast<int>(width);
+          o.scenario.height = static_cast<int>(height);
+        }},
+       {"--fps", "F", "a frame rate above 0 and at most 1000", "30", nullptr, "frames per second",
+        Mode::Single,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.frame_rate = v.real(0.0, kMostFrameRate, true);
+        }},
+       {"--exposure-us", "E", "a time above 0 and at most 1000000 us", "4000", nullptr,
+        "exposure of every row, at most one frame period", Mode::Single,
+        [](Options& o, const OptionValue& v) { o.scenario.exposure_us = v.real(0.0, 1e6, true); }},
+       {"--readout-share", "S", "a share above 0 and at most 1", "0.6", nullptr,
+        "readout time / frame period", Mode::Single,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.readout_share = v.real(0.0, 1.0, true);
+        }},
+       {"--line-time-us", "T", "a time above 0 and at most 100000 us", nullptr,
+        "from --readout-share", "line time; overrides --readout-share", Mode::Single,
+        [](Options& o, const OptionValue& v) { o.scenario.line_time_us = v.real(0.0, 1e5, true); }},
+       {"--grid", "RxC", "RxC with R from 1 to 512 rows and C from 1 regions per row", "64x16",
+        nullptr, "statistics grid: rows (dividing the sensor rows) x regions per row", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          const auto [rows, columns] = v.pair(1u, kMostPixels);
+          if (rows > kMostGridRows) v.refuse();
+          o.scenario.grid_rows = rows;
+          o.scenario.grid_columns = columns;
+        }},
+       {"--noise", "K", "a scale from 0 to 100", "1", nullptr,
+        "scale of the shot and read noise, 0 for none", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          const double scale = v.real(0.0, 100.0);
+          o.scenario.noise.read_dn = kUnitNoise.read_dn * scale;
+          o.scenario.noise.shot_gain = kUnitNoise.shot_gain * scale;
+        }},
+       {"--seed", "N", "a whole number from 0", "1", nullptr, "noise seed", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.scenario.seed = v.wideCount(); }},
+       {"--timestamp", "NAME", timestampConventionRule(), "readout-start", nullptr,
+        "what a frame's timestamp stands for", Mode::Any, [](Options& o, const OptionValue& v) {
+          if (!parseTimestampConvention(v.text(), &o.scenario.convention)) v.refuse();
+        }}}};
+}
+
+OptionSection libraryConfiguration() {
+  return {
+      "Library configuration",
+      {{"--library", "PATH", "a file name", FLICKER_SIM_DEFAULT_LIBRARY, nullptr,
+        "libdeflicker to load", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.library_path = v.text(); }},
+       {"--freq-resolution", "HZ", "a frequency above 0 and at most 10000 Hz", "2", nullptr,
+        "freq_resolution_hz", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.library.freq_resolution_hz = static_cast<float>(v.real(0.0, 1e4, true));
+        }},
+       {"--min-frames", "N", "a whole number from 0 to 1000", "2", nullptr, "min_frames", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.scenario.library.min_frames = v.count(0, 1000); }},
+       {"--result-param-count", "N", "2, 3 or 4", "2", nullptr, "result_param_count", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.library.result_param_count = v.count(2, 4);
+        }},
+       {"--amplitude-model", "M", "exposure or lamp", "exposure", nullptr,
+        "where band_amplitude and gain_offset come from: exposure, the light model offset + "
+        "amplitude*|cos| fitted to the light a row integrates over its exposure; lamp, the "
+        "lamp's own shape whatever the exposure",
+        Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          const std::optional<AmplitudeModel> model = parseAmplitudeModel(v.text());
+          if (!model) v.refuse();
+          o.scenario.library.amplitude_model = *model;
+        }},
+       {"--band-amplitude", "A", "a number from 0 to 10", nullptr, "from the amplitude model",
+        "band_amplitude, winning over the model", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.library.band_amplitude = static_cast<float>(v.real(0.0, 10.0));
+        }},
+       {"--gain-offset", "O", "a number from 0 to 10", nullptr, "from the amplitude model",
+        "gain_offset, winning over the model", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.library.gain_offset = static_cast<float>(v.real(0.0, 10.0));
+        }},
+       {"--no-worker-wait", nullptr, nullptr, nullptr, nullptr,
+        "do not wait for the library's worker after a frame that hands a window over", Mode::Any,
+        [](Options& o, const OptionValue&) { o.scenario.wait_for_worker = false; }}}};
+}
+
+OptionSection run() {
+  return {
+      "Run",
+      {{"--frames", "N", "a whole number from 1 to 100000", "400", nullptr, "most frames to run",
+        Mode::Any,
+        [](Options& o, const OptionValue& v) { o.scenario.frames = v.count(1, kMostFrames); }},
+       {"--measured-frames", "N", "a whole number from 1 to 100000", "30", nullptr,
+        "frames measured after the first result; the run then ends", Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.scenario.measured_frames = v.count(1, kMostFrames);
+        }},
+       {"--out", "DIR", "a directory name", "flicker-sim-out", nullptr,
+        "directory for the pictures and CSV files", Mode::Any,
+        [](Options& o, const OptionValue& v) { o.out_dir = v.text(); }},
+       {"--no-images", nullptr, nullptr, nullptr, nullptr, "no pictures", Mode::Any,
+        [](Options& o, const OptionValue&) { o.images = false; }},
+       {"--image-frame", "N", "a frame number from 0", nullptr, "the last",
+        "single run: frame shown in the pictures", Mode::Single,
+        [](Options& o, const OptionValue& v) { o.scenario.image_frame = v.count(0, kMostFrames); }},
+       {"--quiet-library", nullptr, nullptr, nullptr, nullptr,
+        "do not echo the library's output lines", Mode::Any,
+        [](Options& o, const OptionValue&) { o.echo_library = false; }},
+       {"--json", nullptr, nullptr, nullptr, nullptr,
+        "print one JSON object instead of the report (the library's lines are not echoed)",
+        Mode::Any, [](Options& o, const OptionValue&) { o.json = true; }}}};
+}
+
+OptionSection matrix() {
+  return {
+      "Matrix mode (mains x frame rates x exposures x readout shares, one condition each; a "
+      "table with a summary, matrix.png in --out)",
+      {{"--matrix", nullptr, nullptr, nullptr, nullptr, "run the matrix instead of a single run",
+        Mode::Any, [](Options& o, const OptionValue&) { o.matrix = true; }},
+       {"--matrix-mains", "LIST", "a list of frequencies above 0 and at most 1000 Hz", "50,60",
+        nullptr, "supply frequencies", Mode::Matrix,
+        [](Options& o, const OptionValue& v) {
+          o.axes.supplies_hz = v.reals(0.0, kMostSupplyHz, true);
+        }},
+       {"--matrix-fps", "LIST", "a list of frame rates above 0 and at most 1000", "15,25,30,60",
+        nullptr, "frame rates", Mode::Matrix,
+        [](Options& o, const OptionValue& v) {
+          o.axes.frame_rates = v.reals(0.0, kMostFrameRate, true);
+        }},
+       {"--matrix-exposures-us", "LIST", "a list of times above 0 us, 'period' or 'Nperiod'",
+        "1000,6000,period", nullptr,
+        "exposures in us; 'period' is one flicker period of each supply, 'Nperiod' N of them",
+        Mode::Matrix,
+        [](Options& o, const OptionValue& v) {
+          o.axes.exposures.clear();
+          for (const std::string& item : v.items()) {
+            ExposureEntry entry;
+            if (!parseExposureEntry(item, &entry)) v.refuse();
+            o.axes.exposures.push_back(entry);
+          }
+        }},
+       {"--matrix-readout", "LIST", "a list of shares above 0 and at most 1", "0.25,0.6,0.9",
+        nullptr, "readout shares", Mode::Matrix,
+        [](Options& o, const OptionValue& v) { o.axes.readout_shares = v.reals(0.0, 1.0, true); }},
+       {"--matrix-csv", "FILE", "a file name", nullptr, "no CSV",
+        "also write the table as CSV (a device such as /dev/stdout will do)", Mode::Matrix,
+        [](Options& o, const OptionValue& v) { o.matrix_csv = v.text(); }},
+       {"--library-log", nullptr, nullptr, nullptr, nullptr, "echo the library's output lines",
+        Mode::Matrix, [](Options& o, const OptionValue&) { o.echo_library = true; }}}};
+}
+
+constexpr size_t kUsageWidth = 100;
+constexpr size_t kDescriptionColumn = 27;
+// A space the wrapping does not break at, so that "default 384x256" stays on one line.
+constexpr char kUnbrokenSpace = '\x01';
+
+// `text` wrapped to the usage's width, on a line that is `used` characters long already, every
+// further line indented to `indent`.
+std::string wrapped(const std::string& text, size_t indent, size_t used) {
+  std::string out;
+  size_t column = used;
+  bool first = true;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!first && column + 1 + word.size() > kUsageWidth) {
+      out.push_back('\n');
+      out.append(indent, ' ');
+      column = indent;
+    } else if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+    start = end + 1;
+  }
+  for (char& c : out) {
+    if (c == kUnbrokenSpace) c = ' ';
+  }
+  return out;
+}
+
+// What the option does, what its value must be and its default. (Appended piece by piece:
+// chains of + on strings trip GCC 12's -Wrestrict at -O3.)
+std::string optionText(const FlickerOption& option) {
+  std::string text = option.help;
+  if (option.rule == nullptr) return text;
+  text.append(" (").append(option.rule);
+  if (option.fallback != nullptr) {
+    text.append("; default").push_back(kUnbrokenSpace);
+    text.append(option.fallback);
+  }
+  if (option.no_default != nullptr) text.append("; default: ").append(option.no_default);
+  if (option.mode == Mode::Single) text.append("; single run only");
+  text.append(")");
+  return text;
+}
+
+std::string optionEntry(const FlickerOption& option) {
+  std::string head = "  ";
+  head.append(option.name);
+  if (option.metavar != nullptr) head.append(" ").append(option.metavar);
+  head.append(head.size() + 1 < kDescriptionColumn ? kDescriptionColumn - head.size() : 2, ' ');
+  std::string entry = head;
+  entry.append(wrapped(optionText(option), kDescriptionColumn, head.size())).append("\n");
+  return entry;
+}
+
+}  // namespace
+
+const std::vector<OptionSection>& optionSections() {
+  static const std::vector<OptionSection> sections = {sceneAndLamp(), sensor(),
+                                                      libraryConfiguration(), run(), matrix()};
+  return sections;
+}
+
+const FlickerOption* findOption(std::string_view name) {
+  for (const OptionSection& section : optionSections()) {
+    for (const FlickerOption& option : section.options) {
+      if (name == option.name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::string optionUsage() {
+  std::string usage;
+  for (const OptionSection& section : optionSections()) {
+    std::string heading = section.heading;
+    heading.append(":");
+    usage.append(wrapped(heading, 0, 0)).append("\n");
+    for (const FlickerOption& option : section.options) usage += optionEntry(option);
+  }
+  return usage;
+}
+
+}  // namespace flicker

@@ -1,0 +1,118 @@
+// One simulated run: a scene under a flickering lamp, seen by a rolling-shutter sensor, frame by
+// frame through libdeflicker. From each frame the pipeline takes the region statistics, calls
+// deflicker_process for the next frame and applies the returned table to that frame. Every frame
+// is measured three ways: as the sensor delivered it, with the library's table, and with the
+// ideal table from the simulation's ground truth.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "band_gains.h"
+#include "deflicker_pipeline.h"
+#include "lamp.h"
+#include "library_config.h"
+#include "scene.h"
+#include "sensor_frame.h"
+#include "timestamp_convention.h"
+#include "tool_common/deflicker_entries.h"
+#include "tool_common/stdout_capture.h"
+
+namespace flicker {
+
+// One simulated run. The values of the command line's options come from the option table, which
+// holds their defaults; the others are the simulation's own.
+struct Scenario {
+  Lamp lamp{};
+  int width = 0;
+  int height = 0;
+  double frame_rate = 0.0;
+  double exposure_us = 0.0;
+  double readout_share = 0.0;  // readout time / frame period, used when line_time_us is 0
+  double line_time_us = 0.0;   // 0: from the readout share
+  uint32_t grid_rows = 0;
+  uint32_t grid_columns = 0;
+  NoiseModel noise;
+  uint64_t seed = 0;
+  TimestampConvention convention = TimestampConvention::ReadoutStart;
+  LibrarySettings library;
+  std::string scene_png;                // empty: the built-in scene
+  uint32_t frames = 0;                  // most frames to run
+  uint32_t measured_frames = 0;         // frames measured after the first result; then the run ends
+  bool keep_snapshot = true;            // keep a frame for the images
+  std::optional<uint32_t> image_frame;  // that frame (the run goes on to it); default: the last
+  bool wait_for_worker = true;
+};
+
+// The sensor timing of a scenario (line time from the readout share unless given).
+SensorTiming scenarioTiming(const Scenario& scenario);
+
+// Empty when the scenario is physically and technically possible, else the reason, naming the
+// option to change.
+std::string checkScenario(const Scenario& scenario);
+
+// "50 Hz mains, 30 fps, exposure 4000 us, readout 0.60": the condition a run simulates.
+std::string conditionLabel(const Scenario& scenario);
+
+enum class TableSource { Ones, Library, Refused };
+
+struct FrameRecord {
+  uint32_t frame = 0;
+  uint64_t timestamp_us = 0;
+  TableSource table = TableSource::Ones;  // the table applied to this frame
+  double before = 0.0;                    // banding: relative amplitude at the flicker frequency
+  double library = 0.0;
+  double ideal = 0.0;
+  // Phase of the library table's flicker component minus that of the gains that cancel the true
+  // modulation exactly, in (-180, 180] degrees; NaN without a table from a result.
+  double phase_error_deg = 0.0;
+};
+
+struct SeenDetection {
+  uint32_t frame = 0;  // the frame whose call handed the window over
+  DeflickerTraceResult result;
+};
+
+// The frame kept for the images.
+struct FrameSnapshot {
+  uint32_t frame = 0;
+  RawFrame raw;
+  std::vector<double> library_row_gains;
+  std::vector<double> ideal_row_gains;
+  std::vector<double> profile;  // row means relative to the scene under steady light
+};
+
+struct RunResult {
+  DeflickerConfig config{};
+  uint32_t exposure_us = 0;
+  bool init_failed = false;
+  std::vector<FrameRecord> frames;
+  int first_result_frame = -1;  // frame whose call returned the first table from a result
+  std::vector<SeenDetection> detections;
+  std::optional<DeflickerTracePlan> plan;
+  uint32_t refused_frames = 0;
+  uint32_t worker_timeouts = 0;
+  std::optional<FrameSnapshot> snapshot;
+};
+
+struct RunHooks {
+  std::function<void(const std::string&)> library_line;  // every line the library prints
+  std::function<void(uint32_t frame)> frame_done;
+};
+
+// Hooks that echo every line the library prints to `out`, marked as the library's.
+RunHooks libraryEchoHooks(FILE* out);
+
+RunResult runScenario(const Scenario& scenario, const Scene& scene,
+                      const tools::DeflickerLibrary& library, tools::StdoutCapture& capture,
+                      const RunHooks& hooks);
+
+// Loads the scenario's scene (or builds the built-in one); throws tools::BadInput for a scene
+// file that cannot be read.
+Scene scenarioScene(const Scenario& scenario);
+
+}  // namespace flicker

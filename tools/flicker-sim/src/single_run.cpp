@@ -1,0 +1,153 @@
+// The single run of flicker-sim.
+#include "single_run.h"
+
+#include "banding.h"
+#include "formatted.h"
+#include "report.h"
+#include "run_json.h"
+#include "run_pictures.h"
+#include "tool_common/checked_files.h"
+#include "tool_common/exit_status.h"
+
+namespace flicker {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void printSetup(FILE* out, const Scenario& s, const std::string& libraryPath) {
+  const SensorTiming timing = scenarioTiming(s);
+  std::fprintf(out, "flicker-sim: %s\n", libraryPath.c_str());
+  std::fprintf(out, "Scene: %s, %dx%d\n",
+               s.scene_png.empty() ? "built-in test scene" : s.scene_png.c_str(), s.width,
+               s.height);
+  std::fprintf(out,
+               "Lamp: %.6g Hz supply, rectified sine, depth %.2f (light %.0f%%..100%% of peak), "
+               "%.6g Hz flicker\n",
+               s.lamp.mains_hz, s.lamp.depth, 100.0 * (1.0 - s.lamp.depth), flickerHz(s.lamp));
+  std::fprintf(out,
+               "Sensor: %.6g fps, exposure %.0f us, line time %.4f us, readout %.3f ms (%.0f%% of "
+               "the frame period), read noise %.2f DN, shot noise %.3f DN/DN, seed %llu\n",
+               s.frame_rate, s.exposure_us, timing.line_time_s * 1e6, readoutDuration(timing) * 1e3,
+               100.0 * readoutDuration(timing) / timing.frame_period_s, s.noise.read_dn,
+               s.noise.shot_gain, static_cast<unsigned long long>(s.seed));
+}
+
+void printConfig(FILE* out, const Scenario& s) {
+  const DeflickerConfig config =
+      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.exposure_us, s.lamp, s.library);
+  const StatisticsGrid grid{s.grid_rows, s.grid_columns,
+                            static_cast<uint32_t>(s.height) / s.grid_rows};
+  printLibraryConfig(out, config, grid, static_cast<uint32_t>(std::lround(s.exposure_us)),
+                     s.convention, lightModelNote(s.lamp, s.exposure_us, s.library));
+}
+
+// Why the library's gains of the kept frame are all 1.0; empty when they are not.
+std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snapshot) {
+  for (double gain : snapshot.library_row_gains) {
+    if (gain != 1.0) return "";
+  }
+  switch (record.table) {
+    case TableSource::Ones:
+      return "no result published yet";
+    case TableSource::Refused:
+      return "the frame before was refused";
+    case TableSource::Library:
+      break;
+  }
+  return "from a published result";
+}
+
+PictureCaption pictureCaption(const Scenario& scenario, const RunResult& result) {
+  const FrameSnapshot& snapshot = *result.snapshot;
+  const FrameRecord& record = result.frames[snapshot.frame];
+  return PictureCaption{conditionLabel(scenario),         snapshot.frame,
+                        flickerHz(scenario.lamp),         amplitudeToDb(record.before),
+                        amplitudeToDb(record.library),    amplitudeToDb(record.ideal),
+                        unitGainsReason(record, snapshot)};
+}
+
+// A file the run wrote, and what it shows (empty: nothing to add to its name).
+struct WrittenFile {
+  std::string path;
+  std::string shows;
+};
+
+// Writes the per-frame CSV and the pictures. Throws tools::Failure.
+std::vector<WrittenFile> writeOutputs(const Options& options, const RunResult& result) {
+  std::vector<WrittenFile> written;
+  const auto write = [&](const char* name, const char* what, const std::string& bytes,
+                         std::string shows) {
+    const std::string path = options.out_dir + "/" + name;
+    tools::writeFile(path, what, bytes);
+    written.push_back(WrittenFile{path, std::move(shows)});
+  };
+  write("frames.csv", "per-frame CSV", frameCsv(result), "");
+  if (options.images && result.snapshot) {
+    const FrameSnapshot& snapshot = *result.snapshot;
+    const PictureCaption caption = pictureCaption(options.scenario, result);
+    write("comparison.png", "picture", comparisonPng(snapshot, caption),
+          formatted("frame %u: sensor | library's gains | ideal gains", snapshot.frame));
+    write("profile.png", "picture", profilePng(snapshot, caption),
+          formatted("row brightness of frame %u before and after compensation", snapshot.frame));
+  }
+  return written;
+}
+
+void printWritten(FILE* out, const std::vector<WrittenFile>& written) {
+  for (const WrittenFile& file : written) {
+    if (file.shows.empty()) {
+      std::fprintf(out, "Wrote %s\n", file.path.c_str());
+    } else {
+      std::fprintf(out, "Wrote %s (%s)\n", file.path.c_str(), file.shows.c_str());
+    }
+  }
+}
+
+Json pathsJson(const std::vector<WrittenFile>& written) {
+  Json paths = Json::array();
+  for (const WrittenFile& file : written) paths.push_back(file.path);
+  return paths;
+}
+
+Json detectionsJson(const RunResult& result, double trueBandingHz) {
+  Json list = Json::array();
+  for (const SeenDetection& seen : result.detections) {
+    list.push_back(Json{{"handed_over_with_frame", seen.frame},
+                        {"peak_hz", peakHz(seen.result)},
+                        {"label_hz", seen.result.flicker_hz},
+                        {"bin_spacing_hz", seen.result.df_hz},
+                        {"published", published(seen.result)},
+                        {"locked", locked(seen.result, trueBandingHz)}});
+  }
+  return list;
+}
+
+}  // namespace
+
+int runSingle(const Options& options, const tools::DeflickerLibrary& library,
+              tools::StdoutCapture& capture) {
+  FILE* out = capture.original();
+  const Scenario& scenario = options.scenario;
+  const Scene scene = scenarioScene(scenario);
+  if (!options.json) {
+    printSetup(out, scenario, library.path());
+    printConfig(out, scenario);
+  }
+  const RunResult result = runScenario(scenario, scene, library, capture,
+                                       options.echo_library ? libraryEchoHooks(out) : RunHooks{});
+  if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
+  const Summary summary = summarize(scenario, result);
+  if (options.json) {
+    Json json = runJson(scenario, result, summary);
+    json["windows"] = detectionsJson(result, summary.true_banding_hz);
+    json["files"] = pathsJson(writeOutputs(options, result));
+    std::fprintf(out, "%s\n", json.dump(2).c_str());
+    return tools::kExitSuccess;
+  }
+  printSummary(out, result, summary);
+  printWritten(out, writeOutputs(options, result));
+  return tools::kExitSuccess;
+}
+
+}  // namespace flicker
