@@ -102,6 +102,7 @@ class FrameLoop {
   void runFrame(uint32_t frame, DeflickerContext* context) {
     const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
     const RawFrame raw = renderFrame(scene_, modulation, scenario_.noise, rng_);
+    if (hooks_.frame_rendered) hooks_.frame_rendered(frame, raw);
     measureFrame(frame, raw, modulation);
     const size_t detectionsBefore = result_.detections.size();
     const tools::PublicationWatch watch;

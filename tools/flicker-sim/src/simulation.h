@@ -101,6 +101,7 @@ struct RunResult {
 
 struct RunHooks {
   std::function<void(const std::string&)> library_line;  // every line the library prints
+  std::function<void(uint32_t frame, const RawFrame& raw)> frame_rendered;  // as the sensor gave it
   std::function<void(uint32_t frame)> frame_done;
 };
 

@@ -8,6 +8,7 @@
 #include "run_pictures.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "video_file.h"
 
 namespace flicker {
 
@@ -123,6 +124,43 @@ Json detectionsJson(const RunResult& result, double trueBandingHz) {
   return list;
 }
 
+// The run's hooks: the library's lines echoed when asked, every frame into the video when asked.
+RunHooks runHooks(const Options& options, FILE* out, std::optional<VideoWriter>& video) {
+  RunHooks hooks = options.echo_library ? libraryEchoHooks(out) : RunHooks{};
+  if (video) {
+    hooks.frame_rendered = [&video](uint32_t, const RawFrame& raw) { video->write(raw); };
+  }
+  return hooks;
+}
+
+std::optional<VideoWriter> openVideo(const Options& options) {
+  if (options.video_path.empty()) return std::nullopt;
+  const Scenario& s = options.scenario;
+  return std::optional<VideoWriter>(
+      std::in_place, options.video_path,
+      VideoLayout{options.video_format, s.width, s.height, s.frame_rate});
+}
+
+void printVideo(FILE* out, const VideoWriter& video) {
+  std::fprintf(out, "Wrote %s (%u frames of %s %dx%d at %s frames per second); to see it:\n  %s\n",
+               video.path().c_str(), video.frames(), videoFormatName(video.layout().format),
+               video.layout().width, video.layout().height,
+               frameRateFraction(video.layout().frame_rate).c_str(),
+               videoLaunchLine(video.layout(), video.path()).c_str());
+}
+
+Json videoJson(const VideoWriter& video) {
+  const VideoLayout& layout = video.layout();
+  return Json{{"file", video.path()},
+              {"frames", video.frames()},
+              {"format", videoFormatName(layout.format)},
+              {"width", layout.width},
+              {"height", layout.height},
+              {"framerate", frameRateFraction(layout.frame_rate)},
+              {"frame_bytes", videoFrameBytes(layout)},
+              {"rawvideoparse", rawvideoparseElement(layout)}};
+}
+
 }  // namespace
 
 int runSingle(const Options& options, const tools::DeflickerLibrary& library,
@@ -130,23 +168,28 @@ int runSingle(const Options& options, const tools::DeflickerLibrary& library,
   FILE* out = capture.original();
   const Scenario& scenario = options.scenario;
   const Scene scene = scenarioScene(scenario);
+  // Opened before anything is printed: a path that cannot be written is refused before the run.
+  std::optional<VideoWriter> video = openVideo(options);
   if (!options.json) {
     printSetup(out, scenario, library.path());
     printConfig(out, scenario);
   }
-  const RunResult result = runScenario(scenario, scene, library, capture,
-                                       options.echo_library ? libraryEchoHooks(out) : RunHooks{});
+  const RunResult result =
+      runScenario(scenario, scene, library, capture, runHooks(options, out, video));
   if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
+  if (video) video->close();
   const Summary summary = summarize(scenario, result);
   if (options.json) {
     Json json = runJson(scenario, result, summary);
     json["windows"] = detectionsJson(result, summary.true_banding_hz);
     json["files"] = pathsJson(writeOutputs(options, result));
+    if (video) json["video"] = videoJson(*video);
     std::fprintf(out, "%s\n", json.dump(2).c_str());
     return tools::kExitSuccess;
   }
   printSummary(out, result, summary);
   printWritten(out, writeOutputs(options, result));
+  if (video) printVideo(out, *video);
   return tools::kExitSuccess;
 }
 

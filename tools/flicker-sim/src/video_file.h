@@ -1,0 +1,70 @@
+// The sensor's frames as a raw video file that a stock GStreamer pipeline reads with
+// rawvideoparse, so that the deflicker element (or any other pipeline) can be tried on frames
+// whose true banding is known. Frames follow each other without headers, each laid out as
+// GStreamer lays out its format by default (every row padded to a multiple of 4 bytes, I420's
+// luma plane to an even number of rows, chroma planes after the luma plane); rawvideoparse gives
+// frame n the time n frame periods, which is the frame's timestamp in frames.csv less the
+// simulation's start. The samples are linear in light, as the sensor delivers them, and the line to
+// read the file says so (its colorimetry).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sensor_frame.h"
+#include "tool_common/checked_files.h"
+
+namespace flicker {
+
+enum class VideoFormat {
+  Gray16,  // GRAY16_LE: the 10-bit samples scaled to 16 bits, nothing lost
+  I420,    // 8-bit luma (the 10-bit samples rounded to 8 bits), neutral chroma
+};
+
+// The format's name as rawvideoparse's format property takes it ("gray16-le", "i420").
+const char* videoFormatName(VideoFormat format);
+std::optional<VideoFormat> parseVideoFormat(std::string_view name);
+
+// The frame rate as the fraction GStreamer's caps carry: N/1 for a whole rate, else the rate to
+// a thousandth of a frame per second, reduced.
+std::string frameRateFraction(double frame_rate);
+
+struct VideoLayout {
+  VideoFormat format = VideoFormat::Gray16;
+  int width = 0;
+  int height = 0;
+  double frame_rate = 0.0;
+};
+
+// Bytes of one frame in the file.
+uint64_t videoFrameBytes(const VideoLayout& layout);
+
+// One frame as the file holds it.
+std::string videoFrame(const VideoLayout& layout, const RawFrame& frame);
+
+// The rawvideoparse element with the properties that read the file, for a gst-launch-1.0 line.
+std::string rawvideoparseElement(const VideoLayout& layout);
+
+// A whole gst-launch-1.0 line that reads the file and shows it.
+std::string videoLaunchLine(const VideoLayout& layout, const std::string& path);
+
+// Writes the frames of a run, one after the other, every write checked.
+class VideoWriter {
+ public:
+  VideoWriter(const std::string& path, const VideoLayout& layout);
+  void write(const RawFrame& frame);
+  // Closes the file; throws tools::Failure when a write or the close failed.
+  void close();
+  uint32_t frames() const { return frames_; }
+  const std::string& path() const { return file_.path(); }
+  const VideoLayout& layout() const { return layout_; }
+
+ private:
+  VideoLayout layout_;
+  tools::OutputFile file_;
+  uint32_t frames_ = 0;
+};
+
+}  // namespace flicker
