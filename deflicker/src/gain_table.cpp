@@ -13,6 +13,8 @@ namespace {
 constexpr int kBands = DEFLICKER_GAIN_BANDS;
 constexpr float kMicrosecondsPerSecond = 1000000.0f;
 constexpr float kInverseBands = 0.0078125f;  // 1/128
+// Deliberately the float nearest 6.283e-6, not 2*pi*1e-6: hosts and the committed behaviour
+// baseline rely on the tables it gives (the modelled period is 0.003 % long: 10000.3 us at 50 Hz).
 constexpr float kRadiansPerMicrosecondHz = 6.283e-6f;
 constexpr float kGainCap = 2.0f;
 constexpr int kSmoothingRadius = 3;

@@ -45,6 +45,8 @@ SENSOR_IMX219_EXPORT int32_t CalculateExposure(ExposureResult* result,
   result->digitalRealGain = kUnityDigitalGain;
   result->ISPDigitalGain = split.ispDigitalGain;
 
+  // Deliberate: the "vemlo-3" line, byte for byte, is read by hosts' logs and recorded by the
+  // committed behaviour baseline; its label and spacing are not typos to tidy.
   printf("vemlo-3 realgain:%f ,digitalRealGain: %f, ISPDigitalGain: %f\n",
          static_cast<double>(gain), static_cast<double>(kUnityDigitalGain),
          static_cast<double>(split.ispDigitalGain));

@@ -61,6 +61,8 @@ int asPrinted(uint32_t value) {
   return static_cast<int>(value);
 }
 
+// Deliberate: the "vemlo-4" and "vemlo-5" lines, byte for byte, are read by hosts' logs and
+// recorded by the committed behaviour baseline; their labels and spacing are not typos to tidy.
 void traceRequest(float gain, const ExposureFillRequest& request) {
   printf("vemlo-4 realgain:%f A_gain:%d , line_cnt:%d , frameLengthLines:%d\n",
          static_cast<double>(gain), asPrinted(request.analogRegisterGain),
