@@ -2,15 +2,17 @@
 // from the video it writes, go through the deflicker element set to the same sensor (readout,
 // exposure, lamp, grid) and applying each table to the next frame as flicker-sim does. After
 // every frame that hands a window over, the test waits for the worker's publication as
-// flicker-sim does, so both see their first result at the same frame. The element's change of
-// banding, measured with flicker-sim's own measure on the element's output, must equal
-// flicker-sim's within 0.5 dB.
+// flicker-sim does, so both see their first result at the same frame. flicker-sim then measures
+// the element's frames (--processed) with its own measure: the element's change of banding must
+// equal flicker-sim's own within 0.5 dB.
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "element_harness.h"
 #include "simulated_video.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr std::chrono::milliseconds kWorkerDeadline{5000};
 constexpr double kAgreementDb = 0.5;
 
-// The element set to flicker-sim's default sensor and lamp.
+// The element set to flicker-sim's sensor and lamp.
 void setFlickerSimSensor(GstElement* element, const flicker::Scenario& s) {
   const double period_ns = 1e9 / s.frame_rate;
   g_object_set(element, "readout-time", static_cast<guint64>(s.readout_share * period_ns + 0.5),
@@ -52,14 +54,23 @@ std::string pushFrame(ElementHarness& h, const std::string& bytes, uint32_t n, i
   return result;
 }
 
+std::vector<std::string> readFrames(const std::filesystem::path& file, uint64_t frame_bytes) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> frames;
+  for (std::string frame(frame_bytes, '\0'); in.read(frame.data(), frame.size());) {
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
 TEST(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   ASSERT_TRUE(startGStreamerWithPlugin());
   ASSERT_TRUE(tools::workerSignalsVisible());
-  const SimulatedVideo video = simulateVideo(
-      std::filesystem::path(::testing::TempDir()) / "deflicker-agreement", "gray16-le");
-  ASSERT_GT(video.frames, video.first_measured + video.measured - 1);
-  const BandingMeter meter;
-  const flicker::Scenario& s = meter.scenario();
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / "deflicker-agreement";
+  const SimulatedVideo video = simulateVideo(dir, "gray16-le");
+  ASSERT_GT(video.frames, 0u);
+  const flicker::Scenario s = defaultScenario();
   const auto fps = static_cast<int>(s.frame_rate);
   ASSERT_EQ(fps, s.frame_rate) << "the test pushes frames of a whole frame rate";
 
@@ -69,28 +80,27 @@ TEST(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   setFlickerSimSensor(h.element(), s);
   const std::vector<std::string> frames = readFrames(video.file, video.frame_bytes);
   ASSERT_EQ(frames.size(), video.frames);
-  const auto stride = static_cast<size_t>(video.width) * 2;
-  std::vector<double> before, after;
+  const std::filesystem::path processed = dir / "element.raw";
+  std::ofstream out(processed, std::ios::binary);
   for (uint32_t n = 0; n < frames.size(); ++n) {
-    const std::string out = pushFrame(h, frames[n], n, fps);
-    ASSERT_EQ(out.size(), frames[n].size()) << "frame " << n;
-    const auto* in = reinterpret_cast<const uint8_t*>(frames[n].data());
-    before.push_back(meter.banding(lumaRowMeans(in, stride, video.width, video.height, 2)));
-    const auto* processed = reinterpret_cast<const uint8_t*>(out.data());
-    after.push_back(meter.banding(lumaRowMeans(processed, stride, video.width, video.height, 2)));
+    const std::string frame = pushFrame(h, frames[n], n, fps);
+    ASSERT_EQ(frame.size(), frames[n].size()) << "frame " << n;
+    out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
   }
+  out.close();
+  ASSERT_TRUE(out.good());
   EXPECT_EQ(h.uintProperty("instances"), 1u);
 
-  const double beforeDb = meanDb(before, video.first_measured, video.measured);
-  const double changeDb = meanDb(after, video.first_measured, video.measured) - beforeDb;
-  const double simBeforeDb = video.run["before_db"];
+  const nlohmann::json pipeline = measureProcessed(video, processed);
+  ASSERT_TRUE(pipeline.contains("change_db")) << pipeline.dump();
+  const double changeDb = pipeline["change_db"];
   const double simChangeDb = video.run["change_db"];
   std::printf(
-      "frames %u..%u: before %.3f dB (flicker-sim %.3f dB); change %.3f dB with the "
-      "element, %.3f dB in flicker-sim\n",
-      video.first_measured, video.first_measured + video.measured - 1, beforeDb, simBeforeDb,
-      changeDb, simChangeDb);
-  EXPECT_NEAR(beforeDb, simBeforeDb, 0.01) << "the video holds flicker-sim's frames";
+      "frames %d..%d: before %.3f dB; change %.3f dB with the element, %.3f dB in "
+      "flicker-sim\n",
+      pipeline["first_measured"].get<int>(),
+      pipeline["first_measured"].get<int>() + pipeline["measured_frames"].get<int>() - 1,
+      pipeline["before_db"].get<double>(), changeDb, simChangeDb);
   EXPECT_NEAR(changeDb, simChangeDb, kAgreementDb);
 }
 

@@ -44,18 +44,6 @@ tools::ChildRun gstLaunch(const std::string& pipeline) {
   return tools::runChild(GST_LAUNCH_PROGRAM, args, kDeadline);
 }
 
-// The banding of every frame of an I420 file in GStreamer's default layout.
-std::vector<double> i420Banding(const std::filesystem::path& file, const SimulatedVideo& video,
-                                const BandingMeter& meter) {
-  const size_t stride = (static_cast<size_t>(video.width) + 3) / 4 * 4;
-  std::vector<double> banding;
-  for (const std::string& frame : readFrames(file, video.frame_bytes)) {
-    const auto* luma = reinterpret_cast<const uint8_t*>(frame.data());
-    banding.push_back(meter.banding(lumaRowMeans(luma, stride, video.width, video.height, 1)));
-  }
-  return banding;
-}
-
 // Encodes the video to WebM through `filter` (a pipeline fragment, or empty) and decodes it back
 // to raw I420; the decoded file's path.
 std::filesystem::path throughVp8(const SimulatedVideo& video, const std::string& filter,
@@ -93,31 +81,26 @@ TEST(GstLaunch, EndToEndThroughVp8TheElementCutsTheBanding) {
   const SimulatedVideo video =
       simulateVideo(std::filesystem::path(::testing::TempDir()) / "deflicker-gst-launch", "i420");
   ASSERT_GT(video.frames, 0u);
-  const BandingMeter meter;
-  const flicker::Scenario& s = meter.scenario();
+  const flicker::Scenario s = defaultScenario();
   const std::string element =
       "deflicker readout-time=" +
       std::to_string(std::llround(s.readout_share * 1e9 / s.frame_rate)) +
       " exposure-time=" + std::to_string(std::llround(s.exposure_us * 1e3)) + " ! ";
-  const std::vector<double> original = i420Banding(video.file, video, meter);
-  const std::vector<double> plain = i420Banding(throughVp8(video, "", "plain"), video, meter);
-  const std::vector<double> compensated =
-      i420Banding(throughVp8(video, element, "deflicker"), video, meter);
-  ASSERT_EQ(plain.size(), video.frames);
-  ASSERT_EQ(compensated.size(), video.frames);
+  const nlohmann::json plain = measureProcessed(video, throughVp8(video, "", "plain"));
+  const nlohmann::json compensated =
+      measureProcessed(video, throughVp8(video, element, "deflicker"));
+  ASSERT_TRUE(plain.contains("after_db") && compensated.contains("after_db"));
 
-  const uint32_t first = video.first_measured, count = video.measured;
-  const double originalDb = meanDb(original, first, count);
-  const double plainDb = meanDb(plain, first, count);
-  const double compensatedDb = meanDb(compensated, first, count);
+  const double plainDb = plain["after_db"], compensatedDb = compensated["after_db"];
   const double changeDb = compensatedDb - plainDb;
   const double simChangeDb = video.run["change_db"];
   std::printf(
-      "frames %u..%u, banding: I420 file %.2f dB (flicker-sim's 10-bit frames %.2f dB); through "
-      "VP8 %.2f dB without the element, %.2f dB with it: change %.2f dB (flicker-sim, gains "
-      "for the next frame: %.2f dB)\n",
-      first, first + count - 1, originalDb, video.run["before_db"].get<double>(), plainDb,
-      compensatedDb, changeDb, simChangeDb);
+      "frames %d..%d, banding: %.2f dB as the sensor delivered them; through VP8 %.2f dB "
+      "without the element, %.2f dB with it: change %.2f dB (flicker-sim, gains for the next "
+      "frame: %.2f dB)\n",
+      compensated["first_measured"].get<int>(),
+      compensated["first_measured"].get<int>() + compensated["measured_frames"].get<int>() - 1,
+      compensated["before_db"].get<double>(), plainDb, compensatedDb, changeDb, simChangeDb);
   EXPECT_LT(changeDb, simChangeDb / 2.0);
 }
 

@@ -237,9 +237,14 @@ OptionSection run() {
         "single run: write the sensor's frames as raw video for GStreamer's rawvideoparse (the "
         "report gives the line that reads it)",
         Mode::Single, [](Options& o, const OptionValue& v) { o.video_path = v.text(); }},
+       {"--processed", "FILE", "a regular file of whole frames", nullptr, "none",
+        "single run: the frames --video wrote (with the same options) as a pipeline gave them "
+        "back, in --video-format: their banding is measured over the run's measured frames and "
+        "pipeline.png drawn from them",
+        Mode::Single, [](Options& o, const OptionValue& v) { o.processed_path = v.text(); }},
        {"--video-format", "F", "gray16-le or i420", "gray16-le", nullptr,
-        "single run: format of --video: gray16-le keeps the 10-bit samples (scaled to 16 "
-        "bits), i420 rounds them to 8 bits beside neutral chroma",
+        "single run: format of --video and --processed: gray16-le keeps the 10-bit samples "
+        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma",
         Mode::Single,
         [](Options& o, const OptionValue& v) {
           const std::optional<VideoFormat> format = parseVideoFormat(v.text());

@@ -22,7 +22,8 @@ struct Options {
   bool json = false;
   std::string out_dir;
   bool images = true;
-  std::string video_path;  // empty: no video
+  std::string video_path;      // empty: no video
+  std::string processed_path;  // empty: no pipeline's video to measure
   VideoFormat video_format = VideoFormat::Gray16;
   bool echo_library = true;
   // Matrix mode.

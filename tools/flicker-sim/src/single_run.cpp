@@ -3,6 +3,7 @@
 
 #include "banding.h"
 #include "formatted.h"
+#include "processed_run.h"
 #include "report.h"
 #include "run_json.h"
 #include "run_pictures.h"
@@ -74,14 +75,20 @@ struct WrittenFile {
   std::string shows;
 };
 
+// Writes one file into --out. Throws tools::Failure.
+WrittenFile writeOutput(const Options& options, const char* name, const char* what,
+                        const std::string& bytes, std::string shows) {
+  const std::string path = options.out_dir + "/" + name;
+  tools::writeFile(path, what, bytes);
+  return WrittenFile{path, std::move(shows)};
+}
+
 // Writes the per-frame CSV and the pictures. Throws tools::Failure.
 std::vector<WrittenFile> writeOutputs(const Options& options, const RunResult& result) {
   std::vector<WrittenFile> written;
   const auto write = [&](const char* name, const char* what, const std::string& bytes,
                          std::string shows) {
-    const std::string path = options.out_dir + "/" + name;
-    tools::writeFile(path, what, bytes);
-    written.push_back(WrittenFile{path, std::move(shows)});
+    written.push_back(writeOutput(options, name, what, bytes, std::move(shows)));
   };
   write("frames.csv", "per-frame CSV", frameCsv(result), "");
   if (options.images && result.snapshot) {
@@ -141,6 +148,14 @@ std::optional<VideoWriter> openVideo(const Options& options) {
       VideoLayout{options.video_format, s.width, s.height, s.frame_rate});
 }
 
+std::optional<ProcessedVideo> openProcessed(const Options& options) {
+  if (options.processed_path.empty()) return std::nullopt;
+  const Scenario& s = options.scenario;
+  return std::optional<ProcessedVideo>(
+      std::in_place, options.processed_path,
+      VideoLayout{options.video_format, s.width, s.height, s.frame_rate});
+}
+
 void printVideo(FILE* out, const VideoWriter& video) {
   std::fprintf(out, "Wrote %s (%u frames of %s %dx%d at %s frames per second); to see it:\n  %s\n",
                video.path().c_str(), video.frames(), videoFormatName(video.layout().format),
@@ -168,8 +183,9 @@ int runSingle(const Options& options, const tools::DeflickerLibrary& library,
   FILE* out = capture.original();
   const Scenario& scenario = options.scenario;
   const Scene scene = scenarioScene(scenario);
-  // Opened before anything is printed: a path that cannot be written is refused before the run.
+  // Opened before anything is printed: a path that cannot be used is refused before the run.
   std::optional<VideoWriter> video = openVideo(options);
+  const std::optional<ProcessedVideo> processed = openProcessed(options);
   if (!options.json) {
     printSetup(out, scenario, library.path());
     printConfig(out, scenario);
@@ -179,16 +195,28 @@ int runSingle(const Options& options, const tools::DeflickerLibrary& library,
   if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
   if (video) video->close();
   const Summary summary = summarize(scenario, result);
+  const BandingMeasure measure(scenario, scene);
+  std::optional<PipelineFigures> pipeline;
+  if (processed) pipeline = measurePipeline(scenario, measure, result, summary, *processed);
+  std::vector<WrittenFile> written = writeOutputs(options, result);
+  if (pipeline && options.images && result.snapshot) {
+    written.push_back(
+        writeOutput(options, "pipeline.png", "picture",
+                    pipelinePicture(scenario, measure, result, summary, *pipeline, *processed),
+                    formatted("frame %u before and after the pipeline", result.snapshot->frame)));
+  }
   if (options.json) {
     Json json = runJson(scenario, result, summary);
     json["windows"] = detectionsJson(result, summary.true_banding_hz);
-    json["files"] = pathsJson(writeOutputs(options, result));
+    json["files"] = pathsJson(written);
     if (video) json["video"] = videoJson(*video);
+    if (pipeline) json["pipeline"] = pipelineJson(*pipeline);
     std::fprintf(out, "%s\n", json.dump(2).c_str());
     return tools::kExitSuccess;
   }
   printSummary(out, result, summary);
-  printWritten(out, writeOutputs(options, result));
+  if (pipeline) printPipeline(out, *pipeline);
+  printWritten(out, written);
   if (video) printVideo(out, *video);
   return tools::kExitSuccess;
 }

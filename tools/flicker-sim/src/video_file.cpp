@@ -145,6 +145,48 @@ std::string videoLaunchLine(const VideoLayout& layout, const std::string& path) 
          rawvideoparseElement(layout) + " ! videoconvert ! autovideosink";
 }
 
+std::vector<double> videoFrameLuma(const VideoLayout& layout, const std::string& frame) {
+  const PlaneGeometry plane = lumaPlane(layout);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+  std::vector<double> luma;
+  luma.reserve(static_cast<size_t>(layout.width) * layout.height);
+  for (int y = 0; y < layout.height; ++y) {
+    const uint8_t* row = bytes + static_cast<size_t>(y) * plane.stride;
+    for (int x = 0; x < layout.width; ++x) {
+      if (layout.format == VideoFormat::Gray16) {
+        const unsigned sample = row[2 * x] | (row[2 * x + 1] << 8);
+        luma.push_back(sample / static_cast<double>(1 << (16 - kSensorBits)));
+      } else {
+        luma.push_back(row[x] * static_cast<double>(kWhiteLevel) / 255.0);
+      }
+    }
+  }
+  return luma;
+}
+
+ProcessedVideo::ProcessedVideo(const std::string& path, const VideoLayout& layout)
+    : path_(path), layout_(layout) {
+  tools::InputFile file(path, "--processed");
+  file.requireAtMost(kMostVideoBytes);
+  const uint64_t frameBytes = videoFrameBytes(layout);
+  if (file.size() % frameBytes != 0) {
+    throw tools::BadInput(formatted(
+        "--processed %s: %llu bytes are not whole frames of %s %dx%d (%llu bytes each)",
+        path.c_str(), static_cast<unsigned long long>(file.size()), videoFormatName(layout.format),
+        layout.width, layout.height, static_cast<unsigned long long>(frameBytes)));
+  }
+  bytes_ = file.readAll(kMostVideoBytes);
+}
+
+uint32_t ProcessedVideo::frames() const {
+  return static_cast<uint32_t>(bytes_.size() / videoFrameBytes(layout_));
+}
+
+std::vector<double> ProcessedVideo::luma(uint32_t n) const {
+  const uint64_t frameBytes = videoFrameBytes(layout_);
+  return videoFrameLuma(layout_, bytes_.substr(n * frameBytes, frameBytes));
+}
+
 VideoWriter::VideoWriter(const std::string& path, const VideoLayout& layout)
     : layout_(layout), file_(path, "--video") {}
 

@@ -1,17 +1,19 @@
 // The sensor's frames as a raw video file that a stock GStreamer pipeline reads with
 // rawvideoparse, so that the deflicker element (or any other pipeline) can be tried on frames
-// whose true banding is known. Frames follow each other without headers, each laid out as
-// GStreamer lays out its format by default (every row padded to a multiple of 4 bytes, I420's
-// luma plane to an even number of rows, chroma planes after the luma plane); rawvideoparse gives
-// frame n the time n frame periods, which is the frame's timestamp in frames.csv less the
-// simulation's start. The samples are linear in light, as the sensor delivers them, and the line to
-// read the file says so (its colorimetry).
+// whose true banding is known; and such a file read back after a pipeline (--processed).
+// Frames follow each other without headers, each laid out as GStreamer lays out its format by
+// default (every row padded to a multiple of 4 bytes, I420's luma plane to an even number of
+// rows, chroma planes after the luma plane). rawvideoparse gives frame n the time n frame
+// periods, which is the frame's timestamp in frames.csv less the simulation's start. The
+// samples are linear in light, as the sensor delivers them, and the line to read the file says
+// so (its colorimetry).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sensor_frame.h"
 #include "tool_common/checked_files.h"
@@ -49,6 +51,30 @@ std::string rawvideoparseElement(const VideoLayout& layout);
 
 // A whole gst-launch-1.0 line that reads the file and shows it.
 std::string videoLaunchLine(const VideoLayout& layout, const std::string& path);
+
+// The luma of one frame as the file holds it, in the sensor's digital numbers (the scaling the
+// frame was written with undone), row by row: width x height values.
+std::vector<double> videoFrameLuma(const VideoLayout& layout, const std::string& frame);
+
+// A video of a run's frames after a pipeline, in the layout --video writes: read whole when it
+// is opened (a regular file, of whole frames, at most kMostVideoBytes).
+class ProcessedVideo {
+ public:
+  // Throws tools::BadInput for a file that is missing, not a regular file, too large, or not
+  // made of whole frames of `layout`.
+  ProcessedVideo(const std::string& path, const VideoLayout& layout);
+  uint32_t frames() const;
+  // The luma of frame n (n below frames()), as videoFrameLuma gives it.
+  std::vector<double> luma(uint32_t n) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  VideoLayout layout_;
+  std::string bytes_;
+};
+
+inline constexpr uint64_t kMostVideoBytes = uint64_t{1} << 31;
 
 // Writes the frames of a run, one after the other, every write checked.
 class VideoWriter {

@@ -152,9 +152,11 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
       {"--video " + fifo.string(), 2, "--video"},
       {"--video " + scratch("flicker-sim-none").string() + "/video.raw", 2, "--video"},
-      {"--video-format i420", 2, "--video-format applies only with --video"},
+      {"--video-format i420", 2, "--video-format applies only with --video or --processed"},
       {"--video v.raw --video-format yuy2", 2, "--video-format"},
       {"--matrix --video v.raw", 2, "--video applies to a single run"},
+      {"--processed " + fifo.string(), 2, "--processed"},
+      {"--processed /nonexistent.raw", 2, "--processed"},
   };
   for (const RefusedCase& c : cases) {
     const tools::ChildRun run = runTool(c.arguments);
@@ -215,6 +217,31 @@ TEST(FlickerSimEndToEnd, VideoHoldsEveryFrameOfTheRun) {
   const tools::ChildRun toFull = runTool("--no-images --video /dev/full --out " + out.string());
   EXPECT_EQ(toFull.exitStatus, 1);
   EXPECT_NE(toFull.err.find("--video /dev/full: cannot write"), std::string::npos) << toFull.err;
+}
+
+// --processed measures a pipeline's frames with the run's own measure: the video itself, through
+// no pipeline at all, has the banding the run measured before compensation; a file that is not
+// made of the run's whole frames is refused.
+TEST(FlickerSimEndToEnd, ProcessedVideoIsMeasuredLikeTheRun) {
+  const std::filesystem::path out = scratch("flicker-sim-processed");
+  const std::filesystem::path video = out.string() + ".raw";
+  const Json written = runJson("--no-images --video " + video.string() + " --out " + out.string());
+  const Json same = runJson("--processed " + video.string() + " --out " + out.string());
+  ASSERT_TRUE(same.contains("pipeline")) << same.dump();
+  EXPECT_DOUBLE_EQ(same["pipeline"]["before_db"].get<double>(), written["before_db"].get<double>());
+  EXPECT_NEAR(same["pipeline"]["after_db"].get<double>(), written["before_db"].get<double>(), 1e-9);
+  EXPECT_TRUE(std::filesystem::is_regular_file(out / "pipeline.png"));
+
+  const std::filesystem::path cut = out.string() + "-cut.raw";
+  std::filesystem::copy_file(video, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(video) / 2 + 1);
+  const tools::ChildRun partial = runTool("--processed " + cut.string() + " --out " + out.string());
+  EXPECT_EQ(partial.exitStatus, 2);
+  EXPECT_NE(partial.err.find("are not whole frames"), std::string::npos) << partial.err;
+  std::filesystem::resize_file(cut, written["video"]["frame_bytes"].get<uint64_t>() * 3);
+  const tools::ChildRun shorter = runTool("--processed " + cut.string() + " --out " + out.string());
+  EXPECT_EQ(shorter.exitStatus, 2);
+  EXPECT_NE(shorter.err.find("3 frames, but the run has"), std::string::npos) << shorter.err;
 }
 
 TEST(FlickerSimEndToEnd, HelpAndVersionAnswer) {
