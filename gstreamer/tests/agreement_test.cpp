@@ -67,7 +67,7 @@ TEST(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   ASSERT_TRUE(startGStreamerWithPlugin());
   ASSERT_TRUE(tools::workerSignalsVisible());
   const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / "deflicker-agreement";
+      std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) / "deflicker-agreement";
   const SimulatedVideo video = simulateVideo(dir, "gray16-le");
   ASSERT_GT(video.frames, 0u);
   const flicker::Scenario s = defaultScenario();

@@ -78,8 +78,8 @@ TEST(GstLaunch, InspectListsThePluginCleanly) {
 
 TEST(GstLaunch, EndToEndThroughVp8TheElementCutsTheBanding) {
   useBuiltPlugin();
-  const SimulatedVideo video =
-      simulateVideo(std::filesystem::path(::testing::TempDir()) / "deflicker-gst-launch", "i420");
+  const SimulatedVideo video = simulateVideo(
+      std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) / "deflicker-gst-launch", "i420");
   ASSERT_GT(video.frames, 0u);
   const flicker::Scenario s = defaultScenario();
   const std::string element =

@@ -188,12 +188,13 @@ TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
 // report gives the line that reads it; a write that fails is a failure of the system.
 TEST(FlickerSimEndToEnd, VideoHoldsEveryFrameOfTheRun) {
   const std::filesystem::path out = scratch("flicker-sim-video");
+  std::filesystem::create_directories(out);
   struct Case {
     const char* format;
     uint64_t frame_bytes;  // 384 x 256 samples; I420 with two 192 x 128 chroma planes
   };
   for (const Case& c : {Case{"gray16-le", 384 * 256 * 2}, Case{"i420", 384 * 256 * 3 / 2}}) {
-    const std::filesystem::path video = out.string() + "-" + c.format + ".raw";
+    const std::filesystem::path video = out / (std::string(c.format) + ".raw");
     const Json run = runJson("--no-images --video-format " + std::string(c.format) + " --video " +
                              video.string() + " --out " + out.string());
     ASSERT_TRUE(run.contains("video")) << run.dump();
@@ -224,7 +225,8 @@ TEST(FlickerSimEndToEnd, VideoHoldsEveryFrameOfTheRun) {
 // made of the run's whole frames is refused.
 TEST(FlickerSimEndToEnd, ProcessedVideoIsMeasuredLikeTheRun) {
   const std::filesystem::path out = scratch("flicker-sim-processed");
-  const std::filesystem::path video = out.string() + ".raw";
+  std::filesystem::create_directories(out);
+  const std::filesystem::path video = out / "video.raw";
   const Json written = runJson("--no-images --video " + video.string() + " --out " + out.string());
   const Json same = runJson("--processed " + video.string() + " --out " + out.string());
   ASSERT_TRUE(same.contains("pipeline")) << same.dump();
@@ -232,7 +234,7 @@ TEST(FlickerSimEndToEnd, ProcessedVideoIsMeasuredLikeTheRun) {
   EXPECT_NEAR(same["pipeline"]["after_db"].get<double>(), written["before_db"].get<double>(), 1e-9);
   EXPECT_TRUE(std::filesystem::is_regular_file(out / "pipeline.png"));
 
-  const std::filesystem::path cut = out.string() + "-cut.raw";
+  const std::filesystem::path cut = out / "cut.raw";
   std::filesystem::copy_file(video, cut);
   std::filesystem::resize_file(cut, std::filesystem::file_size(video) / 2 + 1);
   const tools::ChildRun partial = runTool("--processed " + cut.string() + " --out " + out.string());
