@@ -14,11 +14,12 @@ bool startGStreamerWithPlugin() {
     g_setenv("GST_REGISTRY_1_0", GST_DEFLICKER_TEST_REGISTRY, TRUE);
     g_setenv("GST_REGISTRY_FORK", "no", TRUE);
     gst_init(nullptr, nullptr);
+    const char* file = g_getenv("GST_DEFLICKER_PLUGIN_FILE");
+    if (file == nullptr) file = GST_DEFLICKER_PLUGIN_FILE;
     GError* error = nullptr;
-    GstPlugin* plugin = gst_plugin_load_file(GST_DEFLICKER_PLUGIN_FILE, &error);
+    GstPlugin* plugin = gst_plugin_load_file(file, &error);
     if (plugin == nullptr) {
-      std::fprintf(stderr, "cannot load %s: %s\n", GST_DEFLICKER_PLUGIN_FILE,
-                   error != nullptr ? error->message : "?");
+      std::fprintf(stderr, "cannot load %s: %s\n", file, error != nullptr ? error->message : "?");
       g_clear_error(&error);
       return false;
     }

@@ -14,7 +14,8 @@
 namespace gst_deflicker_test {
 
 // Starts GStreamer with an empty system plug-in path and a registry of the tests' own, and loads
-// the built plug-in file; false (with a message on stderr) when it does not load.
+// the built plug-in file (or the one the environment variable GST_DEFLICKER_PLUGIN_FILE names:
+// a bundle's); false (with a message on stderr) when it does not load.
 bool startGStreamerWithPlugin();
 
 // The caps of a small raw video stream.
