@@ -71,10 +71,11 @@ struct I420Planes {
   gst_deflicker::FramePlanes planes;
 };
 
-gst_deflicker::StreamSettings benchSettings() {
+gst_deflicker::StreamSettings benchSettings(uint32_t subsample) {
   gst_deflicker::StreamSettings settings;
   settings.band_amplitude = 0.3;
   settings.gain_offset = 0.8;
+  settings.grid_subsample = subsample;
   return settings;
 }
 
@@ -103,7 +104,8 @@ GstVideoInfo videoInfo(const std::string& caps) {
   return info;
 }
 
-void elementStream(benchmark::State& state, FrameSize size, const char* colorimetry) {
+void elementStream(benchmark::State& state, FrameSize size, const char* colorimetry,
+                   uint32_t subsample) {
   if (!registerElement()) {
     state.SkipWithError("GStreamer did not start");
     return;
@@ -117,7 +119,8 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
   format.height = size.height;
   format.decode = decode;
   const char* why = nullptr;
-  gst_deflicker::Stream* stream = gst_deflicker::stream_create(benchSettings(), format, &why);
+  gst_deflicker::Stream* stream =
+      gst_deflicker::stream_create(benchSettings(subsample), format, &why);
   if (stream == nullptr) {
     state.SkipWithError(why);
     g_free(decode);
@@ -203,10 +206,16 @@ void registerElementBenchmarks() {
   for (const FrameSize& size : kSizes) {
     const std::string suffix = std::string("/") + size.name;
     benchmark::RegisterBenchmark(("element_stream_i420" + suffix).c_str(), elementStream, size,
-                                 nullptr)
+                                 nullptr, 1u)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("element_stream_i420_direct" + suffix).c_str(), elementStream,
-                                 size, "1:4:1:1")
+                                 size, "1:4:1:1", 1u)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("element_stream_i420_subsample2" + suffix).c_str(), elementStream,
+                                 size, nullptr, 2u)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("element_stream_i420_direct_subsample2" + suffix).c_str(),
+                                 elementStream, size, "1:4:1:1", 2u)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("element_i420" + suffix).c_str(), elementInHarness, size, nullptr)
         ->Unit(benchmark::kMicrosecond);

@@ -34,6 +34,7 @@ enum Property : guint {
   PROP_GAIN_OFFSET,
   PROP_GRID_ROWS,
   PROP_GRID_COLUMNS,
+  PROP_GRID_SUBSAMPLE,
   PROP_FREQ_RESOLUTION,
   PROP_MIN_FRAMES,
   PROP_APPLY_TO,
@@ -264,6 +265,9 @@ void deflicker_set_property(GObject* object, guint id, const GValue* value, GPar
     case PROP_GRID_COLUMNS:
       s.grid_columns = g_value_get_uint(value);
       break;
+    case PROP_GRID_SUBSAMPLE:
+      s.grid_subsample = g_value_get_uint(value);
+      break;
     case PROP_FREQ_RESOLUTION:
       s.freq_resolution_hz = g_value_get_double(value);
       break;
@@ -308,6 +312,9 @@ void deflicker_get_property(GObject* object, guint id, GValue* value, GParamSpec
       break;
     case PROP_GRID_COLUMNS:
       g_value_set_uint(value, s.grid_columns);
+      break;
+    case PROP_GRID_SUBSAMPLE:
+      g_value_set_uint(value, s.grid_subsample);
       break;
     case PROP_FREQ_RESOLUTION:
       g_value_set_double(value, s.freq_resolution_hz);
@@ -393,6 +400,12 @@ void install_properties(GObjectClass* object_class) {
       object_class, PROP_GRID_COLUMNS,
       g_param_spec_uint("grid-columns", "Grid columns", "Regions per row of the statistics grid", 1,
                         256, d.grid_columns, kSetting));
+  g_object_class_install_property(
+      object_class, PROP_GRID_SUBSAMPLE,
+      g_param_spec_uint("grid-subsample", "Grid subsampling",
+                        "Statistics of every n-th row and column only, as an ISP takes them: less "
+                        "work per frame (every region keeps at least one row and column)",
+                        1, 16, d.grid_subsample, kSetting));
   g_object_class_install_property(
       object_class, PROP_FREQ_RESOLUTION,
       g_param_spec_double(

@@ -66,10 +66,12 @@ bool stream_config_of(const StreamSettings& settings, const StreamFormat& format
   return true;
 }
 
+// Every region holds at least one row and column of the subsampling lattice.
 bool grid_fits(const StreamSettings& settings, const StreamFormat& format) {
-  return settings.grid_rows >= 1 && settings.grid_rows <= format.height &&
-         settings.grid_rows <= DEFLICKER_ROW_NUM_MAX && settings.grid_columns >= 1 &&
-         settings.grid_columns <= format.width;
+  const uint32_t step = settings.grid_subsample > 1 ? settings.grid_subsample : 1;
+  return settings.grid_rows >= 1 && settings.grid_rows <= DEFLICKER_ROW_NUM_MAX &&
+         settings.grid_columns >= 1 && format.height / settings.grid_rows >= step &&
+         format.width / settings.grid_columns >= step;
 }
 
 const char* allocate_buffers(Stream* stream, const StreamFormat& format) {
@@ -93,8 +95,8 @@ const char* allocate_buffers(Stream* stream, const StreamFormat& format) {
 const char* start_stream(Stream* stream, const StreamSettings& settings,
                          const StreamFormat& format) {
   if (!grid_fits(settings, format)) {
-    return "the statistics grid has more rows or columns than the frame (grid-rows, "
-           "grid-columns)";
+    return "the statistics grid's regions are smaller than the frame allows (grid-rows, "
+           "grid-columns, grid-subsample)";
   }
   DeflickerLightModel model{};
   if (!light_model(settings, &model)) {
@@ -107,7 +109,7 @@ const char* start_stream(Stream* stream, const StreamSettings& settings,
   }
   stream->grid.rows = settings.grid_rows;
   stream->grid.columns = settings.grid_columns;
-  stream->grid.subsample = 1;
+  stream->grid.subsample = settings.grid_subsample;
   stream->exposure_us = exposure_microseconds(settings.exposure_ns);
   stream->target = settings.target;
   if (const char* failed = allocate_buffers(stream, format)) return failed;

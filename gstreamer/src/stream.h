@@ -29,6 +29,7 @@ struct StreamSettings {
   double gain_offset = -1.0;     // below 0: from the light model
   uint32_t grid_rows = 64;
   uint32_t grid_columns = 16;
+  uint32_t grid_subsample = 1;  // statistics of every n-th row and column
   double freq_resolution_hz = 2.0;
   uint32_t min_frames = 2;
   TableTarget target = TableTarget::SameFrame;

@@ -252,6 +252,8 @@ TEST_F(ElementTest, PropertiesOutOfRangeAreRefusedByTheirSpecs) {
       {"grid-rows", G_TYPE_UINT, 513},
       {"grid-columns", G_TYPE_UINT, 0},
       {"grid-columns", G_TYPE_UINT, 257},
+      {"grid-subsample", G_TYPE_UINT, 0},
+      {"grid-subsample", G_TYPE_UINT, 17},
       {"freq-resolution", G_TYPE_DOUBLE, 0.0},
       {"freq-resolution", G_TYPE_DOUBLE, 100.5},
       {"min-frames", G_TYPE_UINT, 10001},
@@ -361,17 +363,31 @@ INSTANTIATE_TEST_SUITE_P(StreamBreaks, InstanceTest, ::testing::ValuesIn(kBreaks
                            return std::string(param.param.name);
                          });
 
-// A property change reaches the library with the next instance, not before: a grid the frames
-// cannot hold is taken up only after a flush, and then refused.
+// A property change reaches the library with the next instance, not before: a setting the
+// stream cannot serve is taken up only after a flush, and then refused with an error.
 TEST_F(ElementTest, PropertyChangesTakeEffectAtTheNextInstance) {
-  ElementHarness h(videoCaps("GRAY8", kWidth, kHeight));
-  g_object_set(h.element(), "grid-rows", 16u, nullptr);
-  pushFrames(h, 2, 0);
-  g_object_set(h.element(), "grid-rows", 100u, nullptr);  // more than the frame's 48 rows
-  pushFrames(h, 2, 2);
-  EXPECT_EQ(h.uintProperty("frames"), 4u);
-  h.flush();
-  EXPECT_EQ(h.push(greyFrame(h.info(), 0)), GST_FLOW_ERROR);
+  const struct {
+    const char* property;
+    guint64 value;
+  } unservable[] = {
+      {"grid-rows", 100},                 // more than the frame's 48 rows
+      {"grid-subsample", 4},              // a step larger than a region's 3 rows
+      {"readout-time", GST_SECOND / 20},  // longer than the frame period of 1/30 s
+  };
+  for (const auto& c : unservable) {
+    ElementHarness h(videoCaps("GRAY8", kWidth, kHeight));
+    g_object_set(h.element(), "grid-rows", 16u, nullptr);
+    pushFrames(h, 2, 0);
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_UINT64);
+    g_value_set_uint64(&value, c.value);
+    g_object_set_property(G_OBJECT(h.element()), c.property, &value);  // converted to its type
+    g_value_unset(&value);
+    pushFrames(h, 2, 2);
+    EXPECT_EQ(h.uintProperty("frames"), 4u) << c.property;
+    h.flush();
+    EXPECT_EQ(h.push(greyFrame(h.info(), 0)), GST_FLOW_ERROR) << c.property;
+  }
 }
 
 // Without a frame rate the library has no frame period: such caps are refused.
