@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_sizes.h"
 #include "gstdeflicker.h"
 #include "stream.h"
 #include "video_layout.h"
@@ -31,13 +32,6 @@
 namespace deflicker_bench {
 namespace {
 
-struct FrameSize {
-  const char* name;
-  uint32_t width;
-  uint32_t height;
-};
-
-constexpr FrameSize kSizes[] = {{"1080p", 1920, 1080}, {"4k", 3840, 2160}};
 constexpr int kFps = 30;
 constexpr uint32_t kMostWarmUpFrames = 400;
 
@@ -203,7 +197,7 @@ void elementInHarness(benchmark::State& state, FrameSize size, const char* color
 }  // namespace
 
 void registerElementBenchmarks() {
-  for (const FrameSize& size : kSizes) {
+  for (const FrameSize& size : kFrameSizes) {
     const std::string suffix = std::string("/") + size.name;
     benchmark::RegisterBenchmark(("element_stream_i420" + suffix).c_str(), elementStream, size,
                                  nullptr, 1u)

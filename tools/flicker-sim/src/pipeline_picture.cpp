@@ -61,15 +61,10 @@ void drawPanel(int index, const PipelineFrame& frame, const std::vector<double>&
   plvpor(left / kPageWidth, (left + kPanelPx) / kPageWidth,
          (top - layout.panel_height) / layout.page_height, top / layout.page_height);
   std::vector<double> values = panelValues(frame, samples);
-  drawGreyImage(frame.width, frame.height, values, kWhiteAtFullScale);
-  plcol0(kInk);
-  plwidth(1.0);
   textHeight(kLabelText);
-  plbox("bcnst", 0.0, 0, index == 0 ? "bcnstv" : "bcst", 0.0, 0);
+  drawImagePanel(frame.width, frame.height, values, kWhiteAtFullScale, index == 0);
   plmtex("t", 2.6, 0.5, 0.5, name.c_str());
   plmtex("t", 1.0, 0.5, 0.5, figure.c_str());
-  plmtex("b", 3.0, 0.5, 0.5, "column (pixel)");
-  if (index == 0) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
 }
 
 void drawProfiles(const PipelineFrame& frame, const PipelineCaption& c, const Layout& layout) {

@@ -153,6 +153,15 @@ void drawGreyImage(int width, int height, std::vector<double>& values, double wh
           height);
 }
 
+void drawImagePanel(int width, int height, std::vector<double>& values, double white, bool first) {
+  drawGreyImage(width, height, values, white);
+  plcol0(kInk);
+  plwidth(1.0);
+  plbox("bcnst", 0.0, 0, first ? "bcnstv" : "bcst", 0.0, 0);
+  plmtex("b", 3.2, 0.5, 0.5, "column (pixel)");
+  if (first) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
+}
+
 void useGreyScale() {
   const PLFLT ends[] = {0.0, 1.0};
   plscmap1n(256);

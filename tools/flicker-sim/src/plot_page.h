@@ -60,6 +60,11 @@ void drawSteadyLevel(double lastRow);
 // (x-major: value (x, y) at x * height + y), as plimage takes them.
 void drawGreyImage(int width, int height, std::vector<double>& values, double white);
 
+// An image panel in the current viewport: the image (as drawGreyImage draws it) in a box with
+// the column numbers below it; the first panel of a row also has the row numbers, which the
+// panels share. Text at the current text height.
+void drawImagePanel(int width, int height, std::vector<double>& values, double white, bool first);
+
 // A diverging map for changes of banding: blue (less banding) through white to red (more).
 void useChangeScale();
 

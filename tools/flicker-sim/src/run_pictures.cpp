@@ -116,17 +116,11 @@ void drawPanel(int index, const RawFrame& raw, const std::vector<double>& rowGai
   plvpor(left / kComparisonWidth, (left + kPanelPx) / kComparisonWidth, (top - height) / pageHeight,
          top / pageHeight);
   std::vector<PLFLT> values = panelValues(raw, rowGains);
-  drawGreyImage(raw.width, raw.height, values, kWhiteAtFullScale);
-  plcol0(kInk);
-  plwidth(1.0);
   textHeight(kLabelText);
-  // Row numbers on the first panel only: the panels share them.
-  plbox("bcnst", 0.0, 0, index == 0 ? "bcnstv" : "bcst", 0.0, 0);
+  drawImagePanel(raw.width, raw.height, values, kWhiteAtFullScale, index == 0);
   plmtex("t", 4.2, 0.5, 0.5, caption.name.c_str());
   plmtex("t", 2.6, 0.5, 0.5, caption.first.c_str());
   plmtex("t", 1.0, 0.5, 0.5, caption.second.c_str());
-  plmtex("b", 3.2, 0.5, 0.5, "column (pixel)");
-  if (index == 0) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
 }
 
 }  // namespace
