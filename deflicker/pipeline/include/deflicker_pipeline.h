@@ -142,16 +142,15 @@ void deflicker_applier_destroy(DeflickerApplier* applier);
 int deflicker_applier_prepare(DeflickerApplier* applier, const DeflickerGainTable* table);
 
 /*
- * Applies the prepared gains to a plane in place: row r of a plane of H rows takes the gain of
- * band r * 128 / H (so a chroma row of a plane of half the height takes the band of the first
- * luma row it belongs to), and every result is rounded to the nearest value (halves up) and
- * clamped to 0 .. 2^depth - 1; a band whose gain is exactly 1 is left as it is. Until the first
- * prepare the gains are all 1. Returns 0, or -1
- * when the plane is refused (null data, a size or stride out of range, or bits or depth other
- * than the applier's) or the role is unknown.
+ * Applies the prepared gains to a plane in place, `role` being a DeflickerPlaneRole (passed as an
+ * int, so that any value a caller passes is one the function can test): row r of a plane of H rows
+ * takes the gain of band r * 128 / H (so a chroma row of a plane of half the height takes the band
+ * of the first luma row it belongs to), and every result is rounded to the nearest value (halves
+ * up) and clamped to 0 .. 2^depth - 1; a band whose gain is exactly 1 is left as it is. Until the
+ * first prepare the gains are all 1. Returns 0, or -1 when the plane is refused (null data, a size
+ * or stride out of range, or bits or depth other than the applier's) or the role is unknown.
  */
-int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlane* plane,
-                            DeflickerPlaneRole role);
+int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlane* plane, int role);
 
 /* ---- The light model: band_amplitude and gain_offset ---------------------------------------- */
 

@@ -175,8 +175,7 @@ void lookup_row16(uint16_t* row, uint32_t width, const int32_t* table, uint32_t 
   }
 }
 
-void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uint32_t y,
-               DeflickerPlaneRole role) {
+void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uint32_t y, int role) {
   const uint32_t band = deflicker_band_of_row(y, plane.height);
   const bool chroma = role == DEFLICKER_PLANE_CHROMA;
   const float gain = chroma ? applier.chroma_gain[band] : applier.gain[band];
@@ -268,7 +267,7 @@ extern "C" int deflicker_applier_prepare(DeflickerApplier* applier,
 }
 
 extern "C" int deflicker_applier_apply(const DeflickerApplier* applier, const DeflickerPlane* plane,
-                                       DeflickerPlaneRole role) {
+                                       int role) {
   PlaneShape shape;
   if (applier == nullptr || !plane_shape(plane, &shape) || !same_format(shape, applier->shape)) {
     return -1;

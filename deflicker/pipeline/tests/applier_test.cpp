@@ -273,10 +273,6 @@ TEST(ApplierRefusals, SetupsItCannotServeGiveNoApplier) {
 }
 
 TEST(ApplierRefusals, PlanesOfAnotherFormatAreRefusedUntouched) {
-  // A value a C caller may pass where the enumeration is expected.
-  DeflickerPlaneRole kUnknownRole;
-  const int unknown = 7;
-  memcpy(&kUnknownRole, &unknown, sizeof unknown);
   Applier applier = makeApplier(8, 0);
   DeflickerGainTable table = gainTable(sweepGain);
   ASSERT_EQ(deflicker_applier_prepare(applier.get(), &table), 0);
@@ -285,11 +281,12 @@ TEST(ApplierRefusals, PlanesOfAnotherFormatAreRefusedUntouched) {
   struct Case {
     const char* name;
     uint32_t bits, depth;
-    DeflickerPlaneRole role;
+    int role;
   };
   const Case cases[] = {{"sixteen bits", 16, 0, DEFLICKER_PLANE_LIGHT},
                         {"seven of eight bits", 8, 7, DEFLICKER_PLANE_LIGHT},
-                        {"unknown role", 8, 0, kUnknownRole}};
+                        {"unknown role", 8, 0, 7},
+                        {"negative role", 8, 0, -1}};
   for (const Case& c : cases) {
     TestPlane plane(16, 16, c.bits, c.depth);
     plane.fill([](uint32_t x, uint32_t) { return x + 3; });
