@@ -8,8 +8,8 @@
  * Per frame the element takes region statistics of the luma (or grey) plane, hands them with
  * the buffer's timestamp to one libdeflicker instance and applies the 128 row-band gains it
  * returns to every plane, chroma scaled around neutral; statistics and gains work in linear
- * light when the caps' transfer function is not linear. A caps change, a flush, a
- * discontinuity, a gap or a timestamp that goes back starts a fresh instance, and property
+ * light when the caps' transfer function is not linear. A caps change, a flush, a new stream,
+ * a discontinuity, a gap or a timestamp that goes back starts a fresh instance, and property
  * changes take effect there. The library prints its own trace lines on standard output.
  */
 #include "gstdeflicker.h"
@@ -427,7 +427,7 @@ void install_properties(GObjectClass* object_class) {
       g_param_spec_uint(
           "instances", "Library instances",
           "Library instances started so far: one per stream, a fresh one after a caps change, a "
-          "flush, a discontinuity or a gap",
+          "flush, a new stream, a discontinuity, a gap or a timestamp that goes back",
           0, G_MAXUINT, 0, kCounter));
   g_object_class_install_property(
       object_class, PROP_FRAMES,
@@ -456,7 +456,7 @@ static void gst_deflicker_class_init(GstDeflickerClass* klass) {
       element_class, "Flicker banding compensation", "Filter/Effect/Video",
       "Removes the banding that mains-powered lamps leave in rolling-shutter video, in place. "
       "Property changes take effect when the next library instance starts (caps change, "
-      "flush, discontinuity, gap).",
+      "flush, new stream, discontinuity, gap, timestamp going back).",
       "Camera stack developers");
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_add_static_pad_template(element_class, &src_template);

@@ -343,6 +343,12 @@ void flush(ElementHarness& h) {
 void gap(ElementHarness& h) {
   gst_harness_push_event(h.harness(), gst_event_new_gap(3 * kFramePeriod, kFramePeriod));
 }
+void newStream(ElementHarness& h) {
+  gst_harness_push_event(h.harness(), gst_event_new_stream_start("another stream"));
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  gst_harness_push_event(h.harness(), gst_event_new_segment(&segment));
+}
 void changeProperties(ElementHarness& h) {
   g_object_set(h.element(), "exposure-time", guint64{5000000}, "apply-to", 1, nullptr);
 }
@@ -355,6 +361,7 @@ const StreamBreak kBreaks[] = {
     {"Flush", true, flush, 0, false},
     {"Discontinuity", true, nothing, 3 * kFramePeriod, true},
     {"Gap", true, gap, 4 * kFramePeriod, false},
+    {"NewStream", true, newStream, 0, false},
     {"TimestampBack", true, nothing, 1 * kFramePeriod, false},
 };
 
