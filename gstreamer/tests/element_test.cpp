@@ -356,6 +356,7 @@ void changeProperties(ElementHarness& h) {
 const StreamBreak kBreaks[] = {
     {"NextFrame", false, nothing, 3 * kFramePeriod, false},
     {"FramesSkipped", false, nothing, 9 * kFramePeriod, false},
+    {"NoTimestamp", false, nothing, GST_CLOCK_TIME_NONE, false},
     {"PropertyChange", false, changeProperties, 3 * kFramePeriod, false},
     {"CapsChange", true, newCaps, 3 * kFramePeriod, false},
     {"Flush", true, flush, 0, false},
@@ -394,6 +395,27 @@ TEST_F(ElementTest, PropertyChangesTakeEffectAtTheNextInstance) {
     EXPECT_EQ(h.uintProperty("frames"), 4u) << c.property;
     h.flush();
     EXPECT_EQ(h.push(greyFrame(h.info(), 0)), GST_FLOW_ERROR) << c.property;
+  }
+}
+
+// Odd sizes: chroma planes of rounded-up size, rows padded to the stride; the frames pass in place,
+// as they came while the gains are all 1.
+TEST_F(ElementTest, OddSizesPassInPlace) {
+  for (const char* format : {"I420", "NV12", "Y42B"}) {
+    ElementHarness h(videoCaps(format, 63, 47, kFps, kLinearFullRange));
+    g_object_set(h.element(), "grid-rows", 16u, nullptr);
+    for (uint32_t n = 0; n < 3; ++n) {
+      GstBuffer* in = makeFrame(h.info(), bandedScene(h.info(), n), n * kFramePeriod);
+      const std::vector<std::vector<uint32_t>> luma = planeSamples(h.info(), in, 0);
+      const std::vector<std::vector<uint32_t>> chroma = planeSamples(h.info(), in, 1);
+      const void* data = bufferData(in);
+      GstBuffer* out = h.pushAndPull(in);
+      ASSERT_NE(out, nullptr) << format;
+      EXPECT_EQ(bufferData(out), data) << format;
+      EXPECT_EQ(planeSamples(h.info(), out, 0), luma) << format;
+      EXPECT_EQ(planeSamples(h.info(), out, 1), chroma) << format;
+      gst_buffer_unref(out);
+    }
   }
 }
 
