@@ -9,6 +9,9 @@ void registerFftBenchmarks();
 void registerWindowBenchmarks();
 void registerProcessBenchmarks();
 void registerPipelineBenchmarks();
+#ifdef DEFLICKER_BENCH_ELEMENT
+void registerElementBenchmarks();
+#endif
 }  // namespace deflicker_bench
 
 int main(int argc, char** argv) {
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   deflicker_bench::registerWindowBenchmarks();
   deflicker_bench::registerProcessBenchmarks();
   deflicker_bench::registerPipelineBenchmarks();
+#ifdef DEFLICKER_BENCH_ELEMENT
+  deflicker_bench::registerElementBenchmarks();
+#endif
   deflicker_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

@@ -16,17 +16,10 @@
 #include <vector>
 
 #include "deflicker_pipeline.h"
+#include "frame_sizes.h"
 
 namespace deflicker_bench {
 namespace {
-
-struct FrameSize {
-  const char* name;
-  uint32_t width;
-  uint32_t height;
-};
-
-constexpr FrameSize kSizes[] = {{"1080p", 1920, 1080}, {"4k", 3840, 2160}};
 
 struct I420Frame {
   I420Frame(uint32_t width, uint32_t height)
@@ -110,7 +103,7 @@ void pipelineI420(benchmark::State& state, FrameSize size, bool linear, bool mea
 }  // namespace
 
 void registerPipelineBenchmarks() {
-  for (const FrameSize& size : kSizes) {
+  for (const FrameSize& size : kFrameSizes) {
     const std::string suffix = std::string("/") + size.name;
     benchmark::RegisterBenchmark(("memcpy_i420" + suffix).c_str(), memcpyI420, size)
         ->Unit(benchmark::kMicrosecond);

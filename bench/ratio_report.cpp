@@ -88,6 +88,23 @@ void RatioReporter::printRatios() const {
       printRatio(label, top, bottom);
     }
   }
+  if (timings_.count("element_i420/1080p") == 0) return;
+  std::printf("The deflicker element per I420 frame against a copy of the frame\n");
+  for (const char* size : {"1080p", "4k"}) {
+    std::snprintf(bottom, sizeof bottom, "memcpy_i420/%s", size);
+    const char* const parts[][2] = {
+        {"element_stream_i420", "element's work, linear light"},
+        {"element_stream_i420_direct", "element's work, direct"},
+        {"element_stream_i420_subsample2", "the same, grid-subsample=2"},
+        {"element_stream_i420_direct_subsample2", "direct, grid-subsample=2"},
+        {"element_i420", "in GStreamer, linear light"},
+        {"element_i420_direct", "in GStreamer, direct"}};
+    for (const auto& part : parts) {
+      std::snprintf(top, sizeof top, "%s/%s", part[0], size);
+      std::snprintf(label, sizeof label, "%s / memcpy, %s", part[1], size);
+      printRatio(label, top, bottom);
+    }
+  }
 }
 
 }  // namespace deflicker_bench

@@ -1,8 +1,10 @@
-# Run as: cmake -DLIBRARY=... -DEXPECTED_EXPORTS=a;b -DSANITIZED=... -DREADELF=... -P CheckLibraryExports.cmake
+# Run as: cmake -DLIBRARY=... -DEXPECTED_EXPORTS=a;b -DSANITIZED=... -DREADELF=... [-DALSO_NEEDED=regex]
+#         -P CheckLibraryExports.cmake
 #
 # Fails unless the library's dynamic symbol table defines exactly EXPECTED_EXPORTS and its
 # dynamic section needs nothing but the C library, the math library, POSIX threads and the
-# dynamic loader (plus the sanitizer runtimes in a sanitizer build).
+# dynamic loader (plus the sanitizer runtimes in a sanitizer build, and the libraries that
+# ALSO_NEEDED matches: a plug-in of another framework needs that framework).
 
 execute_process(COMMAND ${READELF} --dyn-syms --wide ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -38,10 +40,13 @@ set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|libpthread\\.so\\.0|ld-linux-(x86-64|
 if(SANITIZED)
   set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|libpthread\\.so\\.0|ld-linux-(x86-64|aarch64)\\.so\\.[12]|lib(a|ub|t)san\\.so\\.[0-9]+)$")
 endif()
+if(ALSO_NEEDED)
+  string(REPLACE ")$" "|${ALSO_NEEDED})$" allowed "${allowed}")
+endif()
 foreach(line IN LISTS needed_lines)
   string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" lib "${line}")
   if(NOT lib MATCHES "${allowed}")
-    message(FATAL_ERROR "${LIBRARY} needs ${lib}: only the C library, libm and POSIX threads are allowed")
+    message(FATAL_ERROR "${LIBRARY} needs ${lib}, which ${allowed} does not allow")
   endif()
 endforeach()
 message(STATUS "${LIBRARY}: exports ${defined}; needs ${needed_lines}")

@@ -24,7 +24,11 @@ for preset in release aarch64; do
 done
 
 native() { build/release/bin/behaviour-check "$@" --lib-dir build/release/lib; }
-target() { qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/bin/behaviour-check "$@" --lib-dir build/aarch64/lib; }
+# The emulator as cmake/toolchain-aarch64.cmake runs the tests (the cross runtime first).
+target() {
+  qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib \
+    build/aarch64/bin/behaviour-check "$@" --lib-dir build/aarch64/lib
+}
 
 if ! $update; then
   status=0

@@ -37,3 +37,32 @@ echo "pictures and per-frame figures: ${build}/flicker-sim/{profile.png,comparis
 section "flicker-sim: mains x frame rates x exposures x readout speeds (change_db < 0: less banding)"
 ${bin}/flicker-sim --matrix --out ${build}/flicker-sim
 echo "heat map of change_db per condition: ${build}/flicker-sim/matrix.png"
+
+section "GStreamer: flicker-sim's banded video through the deflicker element in gst-launch-1.0"
+# flicker-sim's sensor: 30 frames per second, 4 ms exposure, rows read out over 60 % of the frame
+# period (20 ms): the element is told the same. The frames enter at their frame rate
+# (identity sync=true), as from a camera. libdeflicker prints its trace lines on gst-launch's
+# standard output.
+gst=${build}/gstreamer-demo
+mkdir -p "${gst}"
+sensor=(--fps 30 --exposure-us 4000 --readout-share 0.6)
+${bin}/flicker-sim "${sensor[@]}" --quiet-library --no-images --out "${gst}" \
+  --video "${gst}/banded.i420" --video-format i420 | tail -n 2
+export GST_PLUGIN_PATH=${PWD}/${build}/lib/gstreamer-1.0
+gst-inspect-1.0 deflicker | sed -n 's/^  Long-name */deflicker: /p'
+parse="rawvideoparse format=i420 width=384 height=256 framerate=30/1 colorimetry=1:4:1:1"
+launch() { echo "+ gst-launch-1.0 $*"; gst-launch-1.0 -q "$@"; }
+# shellcheck disable=SC2086  # the element lines are split into gst-launch's words on purpose
+launch filesrc location="${gst}/banded.i420" ! ${parse} ! identity sync=true \
+  ! deflicker readout-time=20000000 exposure-time=4000000 \
+  ! vp8enc ! webmmux ! filesink location="${gst}/deflickered.webm"
+# shellcheck disable=SC2086
+launch filesrc location="${gst}/banded.i420" ! ${parse} ! vp8enc ! webmmux \
+  ! filesink location="${gst}/banded.webm"
+launch filesrc location="${gst}/deflickered.webm" ! matroskademux ! vp8dec \
+  ! video/x-raw,format=I420 ! filesink location="${gst}/deflickered.i420"
+section "flicker-sim measures and draws the deflickered video's frames"
+${bin}/flicker-sim "${sensor[@]}" --quiet-library --out "${gst}" \
+  --processed "${gst}/deflickered.i420" --video-format i420 | sed -n '/^After the pipeline/,$p'
+echo "videos: ${gst}/banded.webm (as the sensor delivered it), ${gst}/deflickered.webm"
+echo "before and after, from the deflickered video's frames: ${gst}/pipeline.png"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Lays out a release bundle from a build: installs it into STAGE, strips the libraries and
-# behaviour-check, links selftest.sh at the top, and writes the MANIFEST (file name, size,
-# SHA-256 and, for each library, its exported symbols). Used by release-bundle.sh and by the
-# test that unpacks a bundle and runs its self-test.
+# Lays out a release bundle from a build: installs it into STAGE, strips the libraries (the
+# GStreamer plug-in among them) and behaviour-check, links selftest.sh at the top, and writes the
+# MANIFEST (file name, size, SHA-256 and, for each library, its exported symbols). Used by
+# release-bundle.sh and by the test that unpacks a bundle and runs its self-test.
 # Usage: scripts/stage-bundle.sh BUILD_DIR STAGE [STRIP]   (STRIP: default aarch64-linux-gnu-strip)
 # STAGE must not exist yet: the bundle is laid out in a directory of its own.
 set -euo pipefail
@@ -26,7 +26,9 @@ if [ -e "$stage" ] || [ -L "$stage" ]; then
 fi
 
 cmake --install "$build" --prefix "$stage" >/dev/null
-find "$stage" -name '*.so.*' -type f -exec "$strip" --strip-unneeded {} +
+# The libraries, and the GStreamer plug-in where the build has one (lib/gstreamer-1.0/).
+libraries() { find "$1" -type f \( -name '*.so.*' -o -path '*/gstreamer-1.0/*.so' \) "${@:2}"; }
+libraries "$stage" -exec "$strip" --strip-unneeded {} +
 # A plain strip keeps the dynamic symbols behaviour-check exports for the libraries to bind to.
 "$strip" "$stage/bin/behaviour-check"
 ln -s share/camera-stack/selftest.sh "$stage/selftest.sh"
@@ -39,7 +41,7 @@ manifest=$stage/MANIFEST
   done)
   echo
   echo "# exported symbols"
-  (cd "$stage" && find . -name '*.so.*' -type f | sort | while read -r f; do
+  (cd "$stage" && libraries . | sort | while read -r f; do
     syms=$(readelf --dyn-syms --wide "$f" | awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /^[0-9]+:$/ {print $8}' | sort | tr '\n' ' ')
     printf '%s: %s\n' "${f#./}" "$syms"
   done)

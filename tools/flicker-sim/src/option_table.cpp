@@ -233,6 +233,24 @@ OptionSection run() {
        {"--image-frame", "N", "a frame number from 0", nullptr, "the last",
         "single run: frame shown in the pictures", Mode::Single,
         [](Options& o, const OptionValue& v) { o.scenario.image_frame = v.count(0, kMostFrames); }},
+       {"--video", "FILE", "a file name", nullptr, "no video",
+        "single run: write the sensor's frames as raw video for GStreamer's rawvideoparse (the "
+        "report gives the line that reads it)",
+        Mode::Single, [](Options& o, const OptionValue& v) { o.video_path = v.text(); }},
+       {"--processed", "FILE", "a regular file of whole frames", nullptr, "none",
+        "single run: the frames --video wrote (with the same options) as a pipeline gave them "
+        "back, in --video-format: their banding is measured over the run's measured frames and "
+        "pipeline.png drawn from them",
+        Mode::Single, [](Options& o, const OptionValue& v) { o.processed_path = v.text(); }},
+       {"--video-format", "F", "gray16-le or i420", "gray16-le", nullptr,
+        "single run: format of --video and --processed: gray16-le keeps the 10-bit samples "
+        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma",
+        Mode::Single,
+        [](Options& o, const OptionValue& v) {
+          const std::optional<VideoFormat> format = parseVideoFormat(v.text());
+          if (!format) v.refuse();
+          o.video_format = *format;
+        }},
        {"--quiet-library", nullptr, nullptr, nullptr, nullptr,
         "do not echo the library's output lines", Mode::Any,
         [](Options& o, const OptionValue&) { o.echo_library = false; }},

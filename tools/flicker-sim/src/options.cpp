@@ -94,6 +94,9 @@ Options parseOptions(const std::vector<std::string>& args) {
   if (options.json) options.echo_library = false;
   if (options.matrix && !line.has("--library-log")) options.echo_library = false;
   checkImageFrame(options.scenario);
+  if (line.has("--video-format") && options.video_path.empty() && options.processed_path.empty()) {
+    throw UsageError("--video-format applies only with --video or --processed");
+  }
   checkScenarios(options);
   return options;
 }

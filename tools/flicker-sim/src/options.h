@@ -10,6 +10,7 @@
 
 #include "matrix_axes.h"
 #include "simulation.h"
+#include "video_file.h"
 
 namespace flicker {
 
@@ -21,6 +22,9 @@ struct Options {
   bool json = false;
   std::string out_dir;
   bool images = true;
+  std::string video_path;      // empty: no video
+  std::string processed_path;  // empty: no pipeline's video to measure
+  VideoFormat video_format = VideoFormat::Gray16;
   bool echo_library = true;
   // Matrix mode.
   bool matrix = false;

@@ -127,6 +127,41 @@ void tickLength(double pixels) {
   plsmin(millimetres(pixels / 2.0), 1.0);
 }
 
+void drawRowCurve(const std::vector<double>& values, int colour, double width) {
+  std::vector<PLFLT> rows(values.size());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<PLFLT>(i);
+  plcol0(colour);
+  plwidth(width);
+  plline(static_cast<PLINT>(values.size()), rows.data(), values.data());
+}
+
+void drawSteadyLevel(double lastRow) {
+  const PLFLT x[] = {0.0, lastRow};
+  const PLFLT y[] = {1.0, 1.0};
+  plcol0(kInk);
+  plwidth(1.5);
+  pllsty(2);  // dashed, drawn last: it stays visible over a curve that follows it
+  plline(2, x, y);
+  pllsty(1);
+}
+
+void drawGreyImage(int width, int height, std::vector<double>& values, double white) {
+  plwind(0.0, width, height, 0.0);
+  std::vector<PLFLT*> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) columns[x] = &values[static_cast<size_t>(x) * height];
+  plimage(columns.data(), width, height, 0.0, width, 0.0, height, 0.0, white, 0.0, width, 0.0,
+          height);
+}
+
+void drawImagePanel(int width, int height, std::vector<double>& values, double white, bool first) {
+  drawGreyImage(width, height, values, white);
+  plcol0(kInk);
+  plwidth(1.0);
+  plbox("bcnst", 0.0, 0, first ? "bcnstv" : "bcst", 0.0, 0);
+  plmtex("b", 3.2, 0.5, 0.5, "column (pixel)");
+  if (first) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
+}
+
 void useGreyScale() {
   const PLFLT ends[] = {0.0, 1.0};
   plscmap1n(256);

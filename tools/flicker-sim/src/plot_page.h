@@ -49,6 +49,22 @@ void tickLength(double pixels);
 // A grey map from black to white for images (plcol1 / plimage).
 void useGreyScale();
 
+// A curve of one value per row (x: the row) in the current window.
+void drawRowCurve(const std::vector<double>& values, int colour, double width);
+
+// The steady-light level 1.0 across rows 0 to lastRow, dashed.
+void drawSteadyLevel(double lastRow);
+
+// An image of width x height values in the current viewport, row 0 at the top, on the grey
+// scale from 0 (black) to `white` (white). `values` holds the columns one after the other
+// (x-major: value (x, y) at x * height + y), as plimage takes them.
+void drawGreyImage(int width, int height, std::vector<double>& values, double white);
+
+// An image panel in the current viewport: the image (as drawGreyImage draws it) in a box with
+// the column numbers below it; the first panel of a row also has the row numbers, which the
+// panels share. Text at the current text height.
+void drawImagePanel(int width, int height, std::vector<double>& values, double white, bool first);
+
 // A diverging map for changes of banding: blue (less banding) through white to red (more).
 void useChangeScale();
 

@@ -54,24 +54,6 @@ std::string changeFigure(double db, double before_db) {
   return formatted("change %+.1f dB", db - before_db);
 }
 
-void drawCurve(const std::vector<double>& values, PLINT colour, PLFLT width) {
-  std::vector<PLFLT> rows(values.size());
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<PLFLT>(i);
-  plcol0(colour);
-  plwidth(width);
-  plline(static_cast<PLINT>(values.size()), rows.data(), values.data());
-}
-
-void drawSteadyLevel(double lastRow) {
-  const PLFLT x[] = {0.0, lastRow};
-  const PLFLT y[] = {1.0, 1.0};
-  plcol0(kInk);
-  plwidth(1.5);
-  pllsty(2);  // dashed, drawn last: it stays visible over a curve that follows it
-  plline(2, x, y);
-  pllsty(1);
-}
-
 // Below the plot, outside the data: one entry a line, each with its banding figures.
 void drawProfileLegend(const PictureCaption& c) {
   const std::string before = "before compensation: " + bandingFigure(c.before_db);
@@ -133,22 +115,12 @@ void drawPanel(int index, const RawFrame& raw, const std::vector<double>& rowGai
   const double top = pageHeight - kCaptionBandPx;
   plvpor(left / kComparisonWidth, (left + kPanelPx) / kComparisonWidth, (top - height) / pageHeight,
          top / pageHeight);
-  plwind(0.0, raw.width, raw.height, 0.0);
   std::vector<PLFLT> values = panelValues(raw, rowGains);
-  std::vector<PLFLT*> columns(static_cast<size_t>(raw.width));
-  for (int x = 0; x < raw.width; ++x) columns[x] = &values[static_cast<size_t>(x) * raw.height];
-  plimage(columns.data(), raw.width, raw.height, 0.0, raw.width, 0.0, raw.height, 0.0,
-          kWhiteAtFullScale, 0.0, raw.width, 0.0, raw.height);
-  plcol0(kInk);
-  plwidth(1.0);
   textHeight(kLabelText);
-  // Row numbers on the first panel only: the panels share them.
-  plbox("bcnst", 0.0, 0, index == 0 ? "bcnstv" : "bcst", 0.0, 0);
+  drawImagePanel(raw.width, raw.height, values, kWhiteAtFullScale, index == 0);
   plmtex("t", 4.2, 0.5, 0.5, caption.name.c_str());
   plmtex("t", 2.6, 0.5, 0.5, caption.first.c_str());
   plmtex("t", 1.0, 0.5, 0.5, caption.second.c_str());
-  plmtex("b", 3.2, 0.5, 0.5, "column (pixel)");
-  if (index == 0) plmtex("l", 4.4, 0.5, 0.5, "row (pixel, readout order)");
 }
 
 }  // namespace
@@ -174,9 +146,9 @@ std::string profilePng(const FrameSnapshot& snapshot, const PictureCaption& capt
   textHeight(kNoteText);
   plmtex("t", 1.6, 0.5, 0.5, bandingMeaning(caption).c_str());
   textHeight(kLabelText);
-  drawCurve(ideal, kIdealColour, 2.0);
-  drawCurve(library, kLibraryColour, 2.0);
-  drawCurve(snapshot.profile, kBeforeColour, 2.0);
+  drawRowCurve(ideal, kIdealColour, 2.0);
+  drawRowCurve(library, kLibraryColour, 2.0);
+  drawRowCurve(snapshot.profile, kBeforeColour, 2.0);
   drawSteadyLevel(lastRow);
   drawProfileLegend(caption);
   return page.finishPng();

@@ -31,18 +31,6 @@ std::vector<double> reciprocal(const std::vector<double>& values) {
   return result;
 }
 
-std::vector<double> dividedBy(const std::vector<double>& values, const std::vector<double>& by) {
-  std::vector<double> result(values.size());
-  for (size_t i = 0; i < values.size(); ++i) result[i] = values[i] / by[i];
-  return result;
-}
-
-std::vector<double> scaled(const std::vector<double>& values, double factor) {
-  std::vector<double> result(values.size());
-  for (size_t i = 0; i < values.size(); ++i) result[i] = values[i] * factor;
-  return result;
-}
-
 // Runs the frames of one scenario against one library instance.
 class FrameLoop {
  public:
@@ -57,9 +45,7 @@ class FrameLoop {
         capture_(capture),
         hooks_(hooks),
         timing_(scenarioTiming(scenario)),
-        row_times_(rowMidExposureTimes(timing_)),
-        steady_profile_(scaled(sceneRowMeans(scene), kExposureLevelDn)),
-        flicker_hz_(flickerHz(scenario.lamp)),
+        measure_(scenario, scene),
         flicker_reaches_sensor_(flickerReachesSensor(scenario.lamp, scenario.exposure_us)),
         rng_(scenario.seed) {
     result_.config = makeDeflickerConfig(timing_, scenario.frame_rate, scenario.exposure_us,
@@ -102,6 +88,7 @@ class FrameLoop {
   void runFrame(uint32_t frame, DeflickerContext* context) {
     const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
     const RawFrame raw = renderFrame(scene_, modulation, scenario_.noise, rng_);
+    if (hooks_.frame_rendered) hooks_.frame_rendered(frame, raw);
     measureFrame(frame, raw, modulation);
     const size_t detectionsBefore = result_.detections.size();
     const tools::PublicationWatch watch;
@@ -115,7 +102,7 @@ class FrameLoop {
   }
 
   void measureFrame(uint32_t frame, const RawFrame& raw, const std::vector<double>& modulation) {
-    const std::vector<double> profile = dividedBy(frameRowMeans(raw), steady_profile_);
+    const std::vector<double> profile = measure_.profile(frameRowMeans(raw));
     const std::vector<double> libraryGains = rowGainsFromBands(applied_, scenario_.height);
     const std::vector<double> idealGains =
         rowGainsFromBands(idealBandGains(modulation), scenario_.height);
@@ -135,20 +122,18 @@ class FrameLoop {
     }
   }
 
-  double bandingOf(const std::vector<double>& profile) const {
-    return relativeAmplitude(fitTone(profile, row_times_, flicker_hz_));
-  }
+  double bandingOf(const std::vector<double>& profile) const { return measure_.banding(profile); }
 
   // Phase of the library table's flicker component against that of the gains that would cancel
   // the true row modulation exactly. Without banding at the sensor, or with a flat table, there
   // is no phase to compare.
   double phaseError(const std::vector<double>& libraryGains,
                     const std::vector<double>& modulation) const {
-    const ToneFit library = fitTone(libraryGains, row_times_, flicker_hz_);
+    const ToneFit library = measure_.tone(libraryGains);
     if (!flicker_reaches_sensor_ || !(relativeAmplitude(library) > kFlatTable)) {
       return std::numeric_limits<double>::quiet_NaN();
     }
-    const ToneFit truth = fitTone(reciprocal(modulation), row_times_, flicker_hz_);
+    const ToneFit truth = measure_.tone(reciprocal(modulation));
     return phaseDifferenceDeg(library.phasor, truth.phasor);
   }
 
@@ -206,9 +191,7 @@ class FrameLoop {
   tools::StdoutCapture& capture_;
   const RunHooks& hooks_;
   const SensorTiming timing_;
-  const std::vector<double> row_times_;
-  const std::vector<double> steady_profile_;
-  const double flicker_hz_;
+  const BandingMeasure measure_;
   const bool flicker_reaches_sensor_;
   Rng rng_;
   BandGains applied_ = onesTable();
@@ -264,6 +247,27 @@ std::string checkLamp(const Scenario& scenario) {
 }
 
 }  // namespace
+
+BandingMeasure::BandingMeasure(const Scenario& scenario, const Scene& scene)
+    : row_times_(rowMidExposureTimes(scenarioTiming(scenario))),
+      steady_profile_(sceneRowMeans(scene)),
+      flicker_hz_(flickerHz(scenario.lamp)) {
+  for (double& level : steady_profile_) level *= kExposureLevelDn;
+}
+
+std::vector<double> BandingMeasure::profile(const std::vector<double>& row_means) const {
+  std::vector<double> result(row_means.size());
+  for (size_t i = 0; i < result.size(); ++i) result[i] = row_means[i] / steady_profile_[i];
+  return result;
+}
+
+ToneFit BandingMeasure::tone(const std::vector<double>& profile) const {
+  return fitTone(profile, row_times_, flicker_hz_);
+}
+
+double BandingMeasure::banding(const std::vector<double>& profile) const {
+  return relativeAmplitude(tone(profile));
+}
 
 SensorTiming scenarioTiming(const Scenario& scenario) {
   SensorTiming timing;

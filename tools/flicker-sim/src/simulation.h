@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "band_gains.h"
+#include "banding.h"
 #include "deflicker_pipeline.h"
 #include "lamp.h"
 #include "library_config.h"
@@ -101,6 +102,7 @@ struct RunResult {
 
 struct RunHooks {
   std::function<void(const std::string&)> library_line;  // every line the library prints
+  std::function<void(uint32_t frame, const RawFrame& raw)> frame_rendered;  // as the sensor gave it
   std::function<void(uint32_t frame)> frame_done;
 };
 
@@ -110,6 +112,25 @@ RunHooks libraryEchoHooks(FILE* out);
 RunResult runScenario(const Scenario& scenario, const Scene& scene,
                       const tools::DeflickerLibrary& library, tools::StdoutCapture& capture,
                       const RunHooks& hooks);
+
+// The banding measure of every frame of a run: a frame's row means against those of the scene
+// under the lamp's mean light (its row profile, 1.0 without banding), and the profile's component
+// at the flicker frequency, fitted over the rows' mid-exposure times.
+class BandingMeasure {
+ public:
+  BandingMeasure(const Scenario& scenario, const Scene& scene);
+  // Row means (digital numbers of the sensor) relative to the scene under steady light.
+  std::vector<double> profile(const std::vector<double>& row_means) const;
+  // The flicker-frequency component of a profile (or of row gains).
+  ToneFit tone(const std::vector<double>& profile) const;
+  // Its amplitude relative to the profile's mean: the banding.
+  double banding(const std::vector<double>& profile) const;
+
+ private:
+  std::vector<double> row_times_;
+  std::vector<double> steady_profile_;
+  double flicker_hz_;
+};
 
 // Loads the scenario's scene (or builds the built-in one); throws tools::BadInput for a scene
 // file that cannot be read.

@@ -3,11 +3,13 @@
 
 #include "banding.h"
 #include "formatted.h"
+#include "processed_run.h"
 #include "report.h"
 #include "run_json.h"
 #include "run_pictures.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "video_file.h"
 
 namespace flicker {
 
@@ -73,14 +75,20 @@ struct WrittenFile {
   std::string shows;
 };
 
+// Writes one file into --out. Throws tools::Failure.
+WrittenFile writeOutput(const Options& options, const char* name, const char* what,
+                        const std::string& bytes, std::string shows) {
+  const std::string path = options.out_dir + "/" + name;
+  tools::writeFile(path, what, bytes);
+  return WrittenFile{path, std::move(shows)};
+}
+
 // Writes the per-frame CSV and the pictures. Throws tools::Failure.
 std::vector<WrittenFile> writeOutputs(const Options& options, const RunResult& result) {
   std::vector<WrittenFile> written;
   const auto write = [&](const char* name, const char* what, const std::string& bytes,
                          std::string shows) {
-    const std::string path = options.out_dir + "/" + name;
-    tools::writeFile(path, what, bytes);
-    written.push_back(WrittenFile{path, std::move(shows)});
+    written.push_back(writeOutput(options, name, what, bytes, std::move(shows)));
   };
   write("frames.csv", "per-frame CSV", frameCsv(result), "");
   if (options.images && result.snapshot) {
@@ -123,6 +131,51 @@ Json detectionsJson(const RunResult& result, double trueBandingHz) {
   return list;
 }
 
+// The run's hooks: the library's lines echoed when asked, every frame into the video when asked.
+RunHooks runHooks(const Options& options, FILE* out, std::optional<VideoWriter>& video) {
+  RunHooks hooks = options.echo_library ? libraryEchoHooks(out) : RunHooks{};
+  if (video) {
+    hooks.frame_rendered = [&video](uint32_t, const RawFrame& raw) { video->write(raw); };
+  }
+  return hooks;
+}
+
+std::optional<VideoWriter> openVideo(const Options& options) {
+  if (options.video_path.empty()) return std::nullopt;
+  const Scenario& s = options.scenario;
+  return std::optional<VideoWriter>(
+      std::in_place, options.video_path,
+      VideoLayout{options.video_format, s.width, s.height, s.frame_rate});
+}
+
+std::optional<ProcessedVideo> openProcessed(const Options& options) {
+  if (options.processed_path.empty()) return std::nullopt;
+  const Scenario& s = options.scenario;
+  return std::optional<ProcessedVideo>(
+      std::in_place, options.processed_path,
+      VideoLayout{options.video_format, s.width, s.height, s.frame_rate});
+}
+
+void printVideo(FILE* out, const VideoWriter& video) {
+  std::fprintf(out, "Wrote %s (%u frames of %s %dx%d at %s frames per second); to see it:\n  %s\n",
+               video.path().c_str(), video.frames(), videoFormatName(video.layout().format),
+               video.layout().width, video.layout().height,
+               frameRateFraction(video.layout().frame_rate).c_str(),
+               videoLaunchLine(video.layout(), video.path()).c_str());
+}
+
+Json videoJson(const VideoWriter& video) {
+  const VideoLayout& layout = video.layout();
+  return Json{{"file", video.path()},
+              {"frames", video.frames()},
+              {"format", videoFormatName(layout.format)},
+              {"width", layout.width},
+              {"height", layout.height},
+              {"framerate", frameRateFraction(layout.frame_rate)},
+              {"frame_bytes", videoFrameBytes(layout)},
+              {"rawvideoparse", rawvideoparseElement(layout)}};
+}
+
 }  // namespace
 
 int runSingle(const Options& options, const tools::DeflickerLibrary& library,
@@ -130,23 +183,41 @@ int runSingle(const Options& options, const tools::DeflickerLibrary& library,
   FILE* out = capture.original();
   const Scenario& scenario = options.scenario;
   const Scene scene = scenarioScene(scenario);
+  // Opened before anything is printed: a path that cannot be used is refused before the run.
+  std::optional<VideoWriter> video = openVideo(options);
+  const std::optional<ProcessedVideo> processed = openProcessed(options);
   if (!options.json) {
     printSetup(out, scenario, library.path());
     printConfig(out, scenario);
   }
-  const RunResult result = runScenario(scenario, scene, library, capture,
-                                       options.echo_library ? libraryEchoHooks(out) : RunHooks{});
+  const RunResult result =
+      runScenario(scenario, scene, library, capture, runHooks(options, out, video));
   if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
+  if (video) video->close();
   const Summary summary = summarize(scenario, result);
+  const BandingMeasure measure(scenario, scene);
+  std::optional<PipelineFigures> pipeline;
+  if (processed) pipeline = measurePipeline(scenario, measure, result, summary, *processed);
+  std::vector<WrittenFile> written = writeOutputs(options, result);
+  if (pipeline && options.images && result.snapshot) {
+    written.push_back(
+        writeOutput(options, "pipeline.png", "picture",
+                    pipelinePicture(scenario, measure, result, summary, *pipeline, *processed),
+                    formatted("frame %u before and after the pipeline", result.snapshot->frame)));
+  }
   if (options.json) {
     Json json = runJson(scenario, result, summary);
     json["windows"] = detectionsJson(result, summary.true_banding_hz);
-    json["files"] = pathsJson(writeOutputs(options, result));
+    json["files"] = pathsJson(written);
+    if (video) json["video"] = videoJson(*video);
+    if (pipeline) json["pipeline"] = pipelineJson(*pipeline);
     std::fprintf(out, "%s\n", json.dump(2).c_str());
     return tools::kExitSuccess;
   }
   printSummary(out, result, summary);
-  printWritten(out, writeOutputs(options, result));
+  if (pipeline) printPipeline(out, *pipeline);
+  printWritten(out, written);
+  if (video) printVideo(out, *video);
   return tools::kExitSuccess;
 }
 

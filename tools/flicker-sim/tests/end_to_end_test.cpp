@@ -150,6 +150,13 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {"--out " + fifo.string(), 2, "--out"},
       {"--out /dev/null/flicker-sim-out", 2, "cannot create --out /dev/null/flicker-sim-out"},
       {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
+      {"--video " + fifo.string(), 2, "--video"},
+      {"--video " + scratch("flicker-sim-none").string() + "/video.raw", 2, "--video"},
+      {"--video-format i420", 2, "--video-format applies only with --video or --processed"},
+      {"--video v.raw --video-format yuy2", 2, "--video-format"},
+      {"--matrix --video v.raw", 2, "--video applies to a single run"},
+      {"--processed " + fifo.string(), 2, "--processed"},
+      {"--processed /nonexistent.raw", 2, "--processed"},
   };
   for (const RefusedCase& c : cases) {
     const tools::ChildRun run = runTool(c.arguments);
@@ -175,6 +182,68 @@ TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
   EXPECT_EQ(toFull.exitStatus, 1);
   EXPECT_NE(toFull.err.find("--matrix-csv /dev/full: cannot write"), std::string::npos)
       << toFull.err;
+}
+
+// --video holds every frame of the run in the layout GStreamer's rawvideoparse reads, and the
+// report gives the line that reads it; a write that fails is a failure of the system.
+TEST(FlickerSimEndToEnd, VideoHoldsEveryFrameOfTheRun) {
+  const std::filesystem::path out = scratch("flicker-sim-video");
+  std::filesystem::create_directories(out);
+  struct Case {
+    const char* format;
+    uint64_t frame_bytes;  // 384 x 256 samples; I420 with two 192 x 128 chroma planes
+  };
+  for (const Case& c : {Case{"gray16-le", 384 * 256 * 2}, Case{"i420", 384 * 256 * 3 / 2}}) {
+    const std::filesystem::path video = out / (std::string(c.format) + ".raw");
+    const Json run = runJson("--no-images --video-format " + std::string(c.format) + " --video " +
+                             video.string() + " --out " + out.string());
+    ASSERT_TRUE(run.contains("video")) << run.dump();
+    const Json& written = run["video"];
+    EXPECT_EQ(written["frame_bytes"], c.frame_bytes);
+    // The run ends with the last measured frame.
+    const int frames = run["first_result_frame"].get<int>() + 1 + run["measured_frames"].get<int>();
+    EXPECT_EQ(written["frames"], frames);
+    EXPECT_EQ(std::filesystem::file_size(video), c.frame_bytes * static_cast<uint64_t>(frames));
+    EXPECT_EQ(written["rawvideoparse"],
+              "rawvideoparse format=" + std::string(c.format) +
+                  " width=384 height=256 framerate=30/1 colorimetry=1:4:1:1");
+  }
+  const tools::ChildRun text = runTool("--no-images --quiet-library --video " +
+                                       (out / "v.raw").string() + " --out " + out.string());
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  EXPECT_NE(text.out.find("gst-launch-1.0 filesrc location=" + (out / "v.raw").string() +
+                          " ! rawvideoparse format=gray16-le"),
+            std::string::npos)
+      << text.out;
+  const tools::ChildRun toFull = runTool("--no-images --video /dev/full --out " + out.string());
+  EXPECT_EQ(toFull.exitStatus, 1);
+  EXPECT_NE(toFull.err.find("--video /dev/full: cannot write"), std::string::npos) << toFull.err;
+}
+
+// --processed measures a pipeline's frames with the run's own measure: the video itself, through
+// no pipeline at all, has the banding the run measured before compensation; a file that is not
+// made of the run's whole frames is refused.
+TEST(FlickerSimEndToEnd, ProcessedVideoIsMeasuredLikeTheRun) {
+  const std::filesystem::path out = scratch("flicker-sim-processed");
+  std::filesystem::create_directories(out);
+  const std::filesystem::path video = out / "video.raw";
+  const Json written = runJson("--no-images --video " + video.string() + " --out " + out.string());
+  const Json same = runJson("--processed " + video.string() + " --out " + out.string());
+  ASSERT_TRUE(same.contains("pipeline")) << same.dump();
+  EXPECT_DOUBLE_EQ(same["pipeline"]["before_db"].get<double>(), written["before_db"].get<double>());
+  EXPECT_NEAR(same["pipeline"]["after_db"].get<double>(), written["before_db"].get<double>(), 1e-9);
+  EXPECT_TRUE(std::filesystem::is_regular_file(out / "pipeline.png"));
+
+  const std::filesystem::path cut = out / "cut.raw";
+  std::filesystem::copy_file(video, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(video) / 2 + 1);
+  const tools::ChildRun partial = runTool("--processed " + cut.string() + " --out " + out.string());
+  EXPECT_EQ(partial.exitStatus, 2);
+  EXPECT_NE(partial.err.find("are not whole frames"), std::string::npos) << partial.err;
+  std::filesystem::resize_file(cut, written["video"]["frame_bytes"].get<uint64_t>() * 3);
+  const tools::ChildRun shorter = runTool("--processed " + cut.string() + " --out " + out.string());
+  EXPECT_EQ(shorter.exitStatus, 2);
+  EXPECT_NE(shorter.err.find("3 frames, but the run has"), std::string::npos) << shorter.err;
 }
 
 TEST(FlickerSimEndToEnd, HelpAndVersionAnswer) {

@@ -1,0 +1,429 @@
+// The deflicker element in a GstHarness: every format negotiates and is compensated in place
+// (light planes scaled by their band's gain, chroma around neutral, in linear light when the
+// caps say the samples are not), properties out of range are refused by their specs, and a caps
+// change, a flush, a discontinuity, a gap or a timestamp that goes back starts a fresh library
+// instance, while nothing else does.
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "element_harness.h"
+
+namespace gst_deflicker_test {
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr int kFps = 30;
+constexpr GstClockTime kFramePeriod = GST_SECOND / kFps;
+// Linear light over the full range: the gains act on the samples themselves.
+constexpr const char* kLinearFullRange = "1:4:1:1";
+
+class ElementTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(startGStreamerWithPlugin()); }
+};
+
+// ---- Frames with banding ---------------------------------------------------------------------
+
+uint32_t maxValue(const GstVideoInfo& info) {
+  return (1u << GST_VIDEO_INFO_COMP_DEPTH(&info, 0)) - 1u;
+}
+
+uint32_t neutral(const GstVideoInfo& info) {
+  return 1u << (GST_VIDEO_INFO_COMP_DEPTH(&info, 0) - 1);
+}
+
+bool isLightPlane(const GstVideoInfo& info, uint32_t plane) {
+  gint components[GST_VIDEO_MAX_COMPONENTS];
+  gst_video_format_info_component(info.finfo, plane, components);
+  return components[0] == GST_VIDEO_COMP_Y;
+}
+
+// Rows lit by a lamp flickering at 100 Hz, read out over one frame period; the left half of the
+// frame is `dark` times as bright as the right. Chroma is off neutral by a fixed step, every
+// second sample the other way.
+PlaneFill bandedScene(const GstVideoInfo& info, uint32_t frame, double dark = 0.5) {
+  return [&info, frame, dark](uint32_t plane, uint32_t x, uint32_t y) -> uint32_t {
+    const uint32_t rows = planeRows(info, plane);
+    if (!isLightPlane(info, plane)) {
+      const uint32_t step = maxValue(info) / 8;
+      return x % 2 == 0 ? neutral(info) + step : neutral(info) - step;
+    }
+    const double t = (frame + static_cast<double>(y) / rows) / kFps;
+    const double light = 1.0 + 0.3 * std::cos(2.0 * M_PI * 100.0 * t);
+    const double bright = 0.5 * maxValue(info);
+    const double level = x < planeRowSamples(info, plane) / 2 ? dark * bright : bright;
+    return static_cast<uint32_t>(std::lround(level * light));
+  };
+}
+
+// A detection within a few frames: small windows (8 frames at 10 Hz resolution on a 16-row
+// grid) and a light model that makes the gains differ clearly from 1.
+void setFastDetection(GstElement* element) {
+  g_object_set(element, "grid-rows", 16u, "grid-columns", 4u, "freq-resolution", 10.0,
+               "band-amplitude", 0.5, "gain-offset", 0.7, nullptr);
+}
+
+struct Compensated {
+  std::vector<std::vector<std::vector<uint32_t>>> before;  // plane, row, sample
+  std::vector<std::vector<std::vector<uint32_t>>> after;
+  bool inPlace = true;
+  bool found = false;
+};
+
+// Pushes banded frames until the element changes one (its library has published a result), or
+// gives up after enough frames for several detections.
+Compensated pushUntilCompensated(ElementHarness& h, double dark = 0.5) {
+  const GstVideoInfo& info = h.info();
+  Compensated result;
+  for (uint32_t frame = 0; frame < 400 && !result.found; ++frame) {
+    GstBuffer* in = makeFrame(info, bandedScene(info, frame, dark), frame * kFramePeriod);
+    std::vector<std::vector<std::vector<uint32_t>>> before;
+    for (uint32_t p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+      before.push_back(planeSamples(info, in, p));
+    }
+    const void* data = bufferData(in);
+    GstBuffer* out = h.pushAndPull(in);
+    if (out == nullptr) return result;
+    result.inPlace = result.inPlace && bufferData(out) == data;
+    std::vector<std::vector<std::vector<uint32_t>>> after;
+    for (uint32_t p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+      after.push_back(planeSamples(info, out, p));
+    }
+    gst_buffer_unref(out);
+    if (after != before) {
+      result.before = before;
+      result.after = after;
+      result.found = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // time for the worker
+  }
+  return result;
+}
+
+// The gain of each light row, from the bright half (the larger samples round finest).
+std::vector<double> rowGains(const std::vector<std::vector<uint32_t>>& before,
+                             const std::vector<std::vector<uint32_t>>& after) {
+  std::vector<double> gains;
+  for (size_t y = 0; y < before.size(); ++y) {
+    const size_t x = before[y].size() - 1;
+    gains.push_back(static_cast<double>(after[y][x]) / before[y][x]);
+  }
+  return gains;
+}
+
+uint32_t bandOf(uint32_t row, uint32_t rows) {
+  return row * 128 / rows;
+}
+
+// The mean gain of the light rows in each of the 128 bands.
+std::vector<double> bandGains(const std::vector<double>& lightRowGains) {
+  std::vector<double> sum(128, 0.0);
+  std::vector<int> count(128, 0);
+  const auto rows = static_cast<uint32_t>(lightRowGains.size());
+  for (uint32_t y = 0; y < rows; ++y) {
+    sum[bandOf(y, rows)] += lightRowGains[y];
+    ++count[bandOf(y, rows)];
+  }
+  for (size_t b = 0; b < sum.size(); ++b) sum[b] = count[b] > 0 ? sum[b] / count[b] : 1.0;
+  return sum;
+}
+
+// ---- Every format --------------------------------------------------------------------------
+
+class FormatTest : public ElementTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FormatTest, NegotiatesAndScalesEveryPlaneInPlaceByItsBandsGain) {
+  const std::string caps = videoCaps(GetParam(), kWidth, kHeight, kFps, kLinearFullRange);
+  ElementHarness h(caps);
+  setFastDetection(h.element());
+  const Compensated run = pushUntilCompensated(h);
+  ASSERT_TRUE(run.found) << "the element never changed a frame";
+  EXPECT_TRUE(run.inPlace);
+
+  GstCaps* negotiated = gst_pad_get_current_caps(h.harness()->sinkpad);
+  GstCaps* expected = gst_caps_from_string(caps.c_str());
+  EXPECT_TRUE(gst_caps_is_equal(negotiated, expected)) << gst_caps_to_string(negotiated);
+  gst_caps_unref(negotiated);
+  gst_caps_unref(expected);
+
+  const GstVideoInfo& info = h.info();
+  const uint32_t light = 0;
+  ASSERT_TRUE(isLightPlane(info, light));
+  const std::vector<double> gains = rowGains(run.before[light], run.after[light]);
+  // Light: every sample of a row takes the row's gain (the dark half as the bright one).
+  for (size_t y = 0; y < gains.size(); ++y) {
+    const double in = run.before[light][y][0];
+    EXPECT_NEAR(run.after[light][y][0], in * gains[y], 1.5) << "row " << y;
+  }
+  // Chroma: the band's gain around neutral.
+  const std::vector<double> bands = bandGains(gains);
+  const double n = neutral(info);
+  for (uint32_t p = 1; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+    const auto rows = static_cast<uint32_t>(run.before[p].size());
+    for (uint32_t y = 0; y < rows; ++y) {
+      const double gain = bands[bandOf(y, rows)];
+      for (size_t x = 0; x < run.before[p][y].size(); ++x) {
+        const double in = run.before[p][y][x];
+        const double expectedValue = n + (in - n) * gain;
+        ASSERT_NEAR(run.after[p][y][x], expectedValue, 1.5 + std::abs(in - n) * 0.02)
+            << "plane " << p << " row " << y << " sample " << x;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
+                         ::testing::Values("GRAY8", "GRAY16_LE", "I420", "YV12", "NV12", "NV21",
+                                           "Y42B", "Y444", "I420_10LE"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
+
+// With a gamma-encoded transfer function the gain acts on light. The dark half of the frame lies
+// near black, where the BT.709 curve is nearly linear, the bright half where it bends: a gain on
+// the coded values would scale both halves alike, a gain on light does not.
+TEST_F(ElementTest, GammaEncodedCapsAreCompensatedInLinearLight) {
+  ElementHarness h(videoCaps("GRAY8", kWidth, kHeight, kFps, "1:4:5:1"));  // BT.709 transfer
+  setFastDetection(h.element());
+  g_object_set(h.element(), "band-amplitude", 1.0, "gain-offset", 0.5, nullptr);  // gains to 2
+  const Compensated run = pushUntilCompensated(h, 0.1);
+  ASSERT_TRUE(run.found);
+  const auto decode = [](double coded) {
+    return gst_video_transfer_function_decode(GST_VIDEO_TRANSFER_BT709, coded / 255.0);
+  };
+  const auto encode = [](double light) {
+    return 255.0 * gst_video_transfer_function_encode(GST_VIDEO_TRANSFER_BT709, light);
+  };
+  int telling = 0;
+  for (size_t y = 0; y < run.before[0].size(); ++y) {
+    const double darkIn = run.before[0][y][0], darkOut = run.after[0][y][0];
+    const double brightIn = run.before[0][y].back(), brightOut = run.after[0][y].back();
+    const double lightGain = decode(brightOut) / decode(brightIn);
+    const double onLight = encode(decode(darkIn) * lightGain);
+    const double onCodes = darkIn * brightOut / brightIn;
+    EXPECT_NEAR(darkOut, onLight, 1.0) << "row " << y;
+    if (std::abs(onLight - onCodes) > 2.5) ++telling;
+  }
+  EXPECT_GT(telling, 0) << "no row where a gain on light and one on codes differ clearly";
+}
+
+// ---- Properties ------------------------------------------------------------------------------
+
+struct RefusedValue {
+  const char* property;
+  GType type;
+  double value;  // converted to the property's type
+};
+
+void setValue(GValue* v, GType type, double value) {
+  g_value_init(v, type);
+  if (type == G_TYPE_UINT64) g_value_set_uint64(v, static_cast<guint64>(value));
+  if (type == G_TYPE_UINT) g_value_set_uint(v, static_cast<guint>(value));
+  if (type == G_TYPE_DOUBLE) g_value_set_double(v, value);
+  if (G_TYPE_IS_ENUM(type)) g_value_set_enum(v, static_cast<gint>(value));
+}
+
+int refusedWarnings = 0;
+
+void countWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {
+  ++refusedWarnings;
+}
+
+TEST_F(ElementTest, PropertiesOutOfRangeAreRefusedByTheirSpecs) {
+  const RefusedValue cases[] = {
+      {"readout-time", G_TYPE_UINT64, GST_SECOND + 1.0},
+      {"exposure-time", G_TYPE_UINT64, GST_SECOND + 1.0},
+      {"mains-frequency", G_TYPE_DOUBLE, 0.5},
+      {"mains-frequency", G_TYPE_DOUBLE, 1001.0},
+      {"lamp-depth", G_TYPE_DOUBLE, -0.01},
+      {"lamp-depth", G_TYPE_DOUBLE, 1.01},
+      {"band-amplitude", G_TYPE_DOUBLE, -1.5},
+      {"band-amplitude", G_TYPE_DOUBLE, 16.5},
+      {"gain-offset", G_TYPE_DOUBLE, -1.5},
+      {"gain-offset", G_TYPE_DOUBLE, 16.5},
+      {"grid-rows", G_TYPE_UINT, 0},
+      {"grid-rows", G_TYPE_UINT, 513},
+      {"grid-columns", G_TYPE_UINT, 0},
+      {"grid-columns", G_TYPE_UINT, 257},
+      {"grid-subsample", G_TYPE_UINT, 0},
+      {"grid-subsample", G_TYPE_UINT, 17},
+      {"freq-resolution", G_TYPE_DOUBLE, 0.0},
+      {"freq-resolution", G_TYPE_DOUBLE, 100.5},
+      {"min-frames", G_TYPE_UINT, 10001},
+      {"apply-to", G_TYPE_NONE, 2},
+  };
+  GstElement* element = gst_element_factory_make("deflicker", nullptr);
+  ASSERT_NE(element, nullptr);
+  const guint handler =
+      g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, countWarning, nullptr);
+  for (const RefusedValue& c : cases) {
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), c.property);
+    ASSERT_NE(spec, nullptr) << c.property;
+    const GType type = c.type == G_TYPE_NONE ? spec->value_type : c.type;
+    GValue before = G_VALUE_INIT;
+    g_value_init(&before, spec->value_type);
+    g_object_get_property(G_OBJECT(element), c.property, &before);
+
+    GValue bad = G_VALUE_INIT;
+    setValue(&bad, type, c.value);
+    refusedWarnings = 0;
+    g_object_set_property(G_OBJECT(element), c.property, &bad);
+    EXPECT_EQ(refusedWarnings, 1) << c.property << " = " << c.value;
+    GValue after = G_VALUE_INIT;
+    g_value_init(&after, spec->value_type);
+    g_object_get_property(G_OBJECT(element), c.property, &after);
+    EXPECT_EQ(gst_value_compare(&before, &after), GST_VALUE_EQUAL) << c.property << " changed";
+    EXPECT_TRUE(g_param_value_validate(spec, &bad)) << c.property << " = " << c.value;
+    g_value_unset(&before);
+    g_value_unset(&bad);
+    g_value_unset(&after);
+  }
+  g_log_remove_handler("GLib-GObject", handler);
+  gst_object_unref(element);
+}
+
+// ---- Library instances -----------------------------------------------------------------------
+
+GstBuffer* greyFrame(const GstVideoInfo& info, GstClockTime pts) {
+  return makeFrame(
+      info, [](uint32_t, uint32_t, uint32_t) { return 100u; }, pts);
+}
+
+void pushFrames(ElementHarness& h, uint32_t count, uint32_t first) {
+  for (uint32_t i = 0; i < count; ++i) {
+    GstBuffer* out = h.pushAndPull(greyFrame(h.info(), (first + i) * kFramePeriod));
+    ASSERT_NE(out, nullptr);
+    gst_buffer_unref(out);
+  }
+}
+
+struct StreamBreak {
+  const char* name;
+  bool freshInstance;
+  void (*apply)(ElementHarness& h);  // between frame 3 and frame 4
+  GstClockTime nextPts;
+  bool discont;
+};
+
+class InstanceTest : public ElementTest, public ::testing::WithParamInterface<StreamBreak> {};
+
+TEST_P(InstanceTest, AFreshInstanceStartsExactlyWhenTheTimeLineBreaks) {
+  const StreamBreak& c = GetParam();
+  ElementHarness h(videoCaps("I420", kWidth, kHeight));
+  g_object_set(h.element(), "grid-rows", 16u, nullptr);
+  pushFrames(h, 3, 0);
+  ASSERT_EQ(h.uintProperty("instances"), 1u);
+  ASSERT_EQ(h.uintProperty("frames"), 3u);
+
+  c.apply(h);
+  GstBuffer* next = greyFrame(h.info(), c.nextPts);
+  if (c.discont) GST_BUFFER_FLAG_SET(next, GST_BUFFER_FLAG_DISCONT);
+  GstBuffer* out = h.pushAndPull(next);
+  ASSERT_NE(out, nullptr);
+  gst_buffer_unref(out);
+  EXPECT_EQ(h.uintProperty("instances"), c.freshInstance ? 2u : 1u);
+  EXPECT_EQ(h.uintProperty("frames"), c.freshInstance ? 1u : 4u)
+      << "the frame numbers restart with a fresh instance";
+}
+
+void nothing(ElementHarness&) {}
+void newCaps(ElementHarness& h) {
+  h.setCaps(videoCaps("I420", kWidth * 2, kHeight));
+}
+void flush(ElementHarness& h) {
+  h.flush();
+}
+void gap(ElementHarness& h) {
+  gst_harness_push_event(h.harness(), gst_event_new_gap(3 * kFramePeriod, kFramePeriod));
+}
+void newStream(ElementHarness& h) {
+  gst_harness_push_event(h.harness(), gst_event_new_stream_start("another stream"));
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  gst_harness_push_event(h.harness(), gst_event_new_segment(&segment));
+}
+void changeProperties(ElementHarness& h) {
+  g_object_set(h.element(), "exposure-time", guint64{5000000}, "apply-to", 1, nullptr);
+}
+
+const StreamBreak kBreaks[] = {
+    {"NextFrame", false, nothing, 3 * kFramePeriod, false},
+    {"FramesSkipped", false, nothing, 9 * kFramePeriod, false},
+    {"NoTimestamp", false, nothing, GST_CLOCK_TIME_NONE, false},
+    {"PropertyChange", false, changeProperties, 3 * kFramePeriod, false},
+    {"CapsChange", true, newCaps, 3 * kFramePeriod, false},
+    {"Flush", true, flush, 0, false},
+    {"Discontinuity", true, nothing, 3 * kFramePeriod, true},
+    {"Gap", true, gap, 4 * kFramePeriod, false},
+    {"NewStream", true, newStream, 0, false},
+    {"TimestampBack", true, nothing, 1 * kFramePeriod, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(StreamBreaks, InstanceTest, ::testing::ValuesIn(kBreaks),
+                         [](const ::testing::TestParamInfo<StreamBreak>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A property change reaches the library with the next instance, not before: a setting the
+// stream cannot serve is taken up only after a flush, and then refused with an error.
+TEST_F(ElementTest, PropertyChangesTakeEffectAtTheNextInstance) {
+  const struct {
+    const char* property;
+    guint64 value;
+  } unservable[] = {
+      {"grid-rows", 100},                 // more than the frame's 48 rows
+      {"grid-subsample", 4},              // a step larger than a region's 3 rows
+      {"readout-time", GST_SECOND / 20},  // longer than the frame period of 1/30 s
+  };
+  for (const auto& c : unservable) {
+    ElementHarness h(videoCaps("GRAY8", kWidth, kHeight));
+    g_object_set(h.element(), "grid-rows", 16u, nullptr);
+    pushFrames(h, 2, 0);
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_UINT64);
+    g_value_set_uint64(&value, c.value);
+    g_object_set_property(G_OBJECT(h.element()), c.property, &value);  // converted to its type
+    g_value_unset(&value);
+    pushFrames(h, 2, 2);
+    EXPECT_EQ(h.uintProperty("frames"), 4u) << c.property;
+    h.flush();
+    EXPECT_EQ(h.push(greyFrame(h.info(), 0)), GST_FLOW_ERROR) << c.property;
+  }
+}
+
+// Odd sizes: chroma planes of rounded-up size, rows padded to the stride; the frames pass in place,
+// as they came while the gains are all 1.
+TEST_F(ElementTest, OddSizesPassInPlace) {
+  for (const char* format : {"I420", "NV12", "Y42B"}) {
+    ElementHarness h(videoCaps(format, 63, 47, kFps, kLinearFullRange));
+    g_object_set(h.element(), "grid-rows", 16u, nullptr);
+    for (uint32_t n = 0; n < 3; ++n) {
+      GstBuffer* in = makeFrame(h.info(), bandedScene(h.info(), n), n * kFramePeriod);
+      const std::vector<std::vector<uint32_t>> luma = planeSamples(h.info(), in, 0);
+      const std::vector<std::vector<uint32_t>> chroma = planeSamples(h.info(), in, 1);
+      const void* data = bufferData(in);
+      GstBuffer* out = h.pushAndPull(in);
+      ASSERT_NE(out, nullptr) << format;
+      EXPECT_EQ(bufferData(out), data) << format;
+      EXPECT_EQ(planeSamples(h.info(), out, 0), luma) << format;
+      EXPECT_EQ(planeSamples(h.info(), out, 1), chroma) << format;
+      gst_buffer_unref(out);
+    }
+  }
+}
+
+// Without a frame rate the library has no frame period: such caps are refused.
+TEST_F(ElementTest, CapsWithoutAFrameRateAreRefused) {
+  ElementHarness h(videoCaps("GRAY8", kWidth, kHeight, 0));
+  EXPECT_NE(h.push(greyFrame(h.info(), 0)), GST_FLOW_OK);
+}
+
+}  // namespace
+}  // namespace gst_deflicker_test
