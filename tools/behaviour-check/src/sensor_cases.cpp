@@ -84,12 +84,12 @@ ExposureRequest roundTripRequest(float gain, uint32_t mode) {
 
 // A gain that only `code` stands for: halfway to the next code's gain, or just above the last
 // code's gain.
-float gainGivingCode(const AnalogCodes& codes, uint32_t code) {
-  const double gain = codes.gainOfCode(code);
-  if (code == codes.last) {
+float gainGivingCode(const camera_sensors::AnalogGainEncoding& encoding, uint32_t code) {
+  const double gain = encoding.gainOfCode(code);
+  if (code == encoding.lastCode) {
     return std::nextafter(static_cast<float>(gain), std::numeric_limits<float>::infinity());
   }
-  return static_cast<float>((gain + codes.gainOfCode(code + 1)) / 2.0);
+  return static_cast<float>((gain + encoding.gainOfCode(code + 1)) / 2.0);
 }
 
 }  // namespace
@@ -159,13 +159,13 @@ ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
 }
 
 void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
-                          const AnalogCodes& codes, uint32_t mode) {
+                          const camera_sensors::AnalogGainEncoding& gain, uint32_t mode) {
   const float infinity = std::numeric_limits<float>::infinity();
-  for (uint32_t code = codes.first; code <= codes.last; ++code) {
+  for (uint32_t code = gain.firstCode; code <= gain.lastCode; ++code) {
     const std::string prefix = "round-trip/" + std::to_string(code) + "/";
-    float reported = static_cast<float>(codes.gainOfCode(code));
-    if (codes.reported) {
-      const ExposureRequest request = roundTripRequest(gainGivingCode(codes, code), mode);
+    float reported = static_cast<float>(gain.gainOfCode(code));
+    if (gain.reported) {
+      const ExposureRequest request = roundTripRequest(gainGivingCode(gain, code), mode);
       reported = recordCalculate(recorder, prefix + "code", calculate, request).analogRealGain;
     }
     recordCalculate(recorder, prefix + "exact", calculate, roundTripRequest(reported, mode));
@@ -299,8 +299,13 @@ void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposu
     for (uint32_t post = 0; post <= kMaxListLength; ++post) one(pre, post);
   }
   // Counts beyond the ten entries of the host's lists.
-  const uint32_t beyond[][2] = {{11, 0},  {0, 11},          {10, 11},        {12, 12},
-                                {30, 30}, {0xFFFFFFFFu, 0}, {0, 0xFFFFFFFFu}};
+  const uint32_t beyond[][2] = {{11, 0},
+                                {0, 11},
+                                {10, 11},
+                                {12, 12},
+                                {kLargestSettingsCount, kLargestSettingsCount},
+                                {0xFFFFFFFFu, 0},
+                                {0, 0xFFFFFFFFu}};
   for (const auto& counts : beyond) one(counts[0], counts[1]);
 }
 

@@ -44,22 +44,9 @@ void recordLineCounts(Recorder& recorder, FillExposureSettingsFn fill) {
   }
 }
 
-// The IMX219 analog code c stands for 256 / (256 - c), up to its top code 246; the plug-in
-// reports the code's gain.
-double imx219GainOfCode(uint32_t code) {
-  return 256.0 / (256.0 - static_cast<double>(code));
-}
-constexpr AnalogCodes kImx219Codes = {0, 246, imx219GainOfCode, true};
-
-// The OV2685 gain code is the gain in 1/16 steps, 16 (1.0) to 248 (15.5); the plug-in reports a
-// sensor part of 1, 2 or 3, not the code's gain.
-double ov2685GainOfCode(uint32_t code) {
-  return static_cast<double>(code) / 16.0;
-}
-constexpr AnalogCodes kOv2685Codes = {16, 248, ov2685GainOfCode, false};
-
+// `sensor` names the plug-in in the list of sensors and its fuzz target.
 void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder,
-                         const std::string& target, uint64_t seed, const AnalogCodes& codes) {
+                         const camera_sensors::CameraSensor& sensor, uint64_t seed) {
   recordApiTables(recorder, library);
   const SensorSlots slots = sensorSlots(library);
   const CalculateExposureFn calculate = slots.table.CalculateExposure;
@@ -67,7 +54,7 @@ void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder
   if (calculate == nullptr || fill == nullptr) return;
   recordNullPointers(recorder, slots);
   recordCalculateSweeps(recorder, calculate, {0, 3}, kCalculateSweep, seed);
-  recordCodeRoundTrips(recorder, calculate, codes, 0);
+  recordCodeRoundTrips(recorder, calculate, sensor.analogGain, 0);
   recordCodes(recorder, fill);
   recordLineCounts(recorder, fill);
   const HostRegisterInfo info = makeRegisterInfo(0, 0);
@@ -76,17 +63,19 @@ void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder
       makeFillRequest(info,
                       {.analog = 120, .digital = 256, .lines = 0x0ABC, .frameLength = 0x1234}));
   recordFillSweep(recorder, fill, kFillSweep, seed + 1);
-  recordExposureSeeds(recorder, library, target);
+  recordExposureSeeds(recorder, library, std::string(sensor.name));
 }
 
 }  // namespace
 
 void recordImx219(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
-  recordTwoSlotSensor(library, recorder, "imx219", 219, kImx219Codes);
+  constexpr const camera_sensors::CameraSensor& kImx219 = camera_sensors::listedSensor("imx219");
+  recordTwoSlotSensor(library, recorder, kImx219, 219);
 }
 
 void recordOv2685(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
-  recordTwoSlotSensor(library, recorder, "ov2685", 2685, kOv2685Codes);
+  constexpr const camera_sensors::CameraSensor& kOv2685 = camera_sensors::listedSensor("ov2685");
+  recordTwoSlotSensor(library, recorder, kOv2685, 2685);
 }
 
 void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,

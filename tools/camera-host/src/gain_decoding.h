@@ -11,9 +11,11 @@
 
 namespace camera_host {
 
-// Analog x digital sensor gain of the first exposure, decoded from the generated entries at
-// the map's gain addresses; absent when one of those registers is not among them.
-std::optional<double> programmedSensorGain(GainEncoding encoding, const ExposureRegisterInfo& info,
+// Analog x digital sensor gain of the first exposure, decoded with the module's gain encoding
+// from the generated entries at the map's gain addresses; absent for a module without one, or
+// when one of those registers is not among the entries.
+std::optional<double> programmedSensorGain(const ModuleInfo& module,
+                                           const ExposureRegisterInfo& info,
                                            const std::vector<ListEntry>& entries);
 
 }  // namespace camera_host

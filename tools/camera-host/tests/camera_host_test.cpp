@@ -50,7 +50,7 @@ double numberAt(const json& report, const json::json_pointer& pointer) {
 std::vector<std::string> exposureModules() {
   std::vector<std::string> modules;
   for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
-    if (sensor.exposureControl) modules.push_back(sensor.name);
+    if (sensor.exposureControl()) modules.emplace_back(sensor.name);
   }
   return modules;
 }
@@ -100,33 +100,21 @@ json shippedMapWith(const std::string& module, const json& changes) {
 // ---------------------------------------------------------------------------------------------
 // list
 
-struct ListedSlots {
-  const char* module;
-  bool calculateExposure;
-  bool fillExposureSettings;
-  bool whiteBalanceAndStatistics;
-};
-
+// Every plug-in of the build's list, with the slots the list gives it.
 TEST(CameraHostList, SaysWhichOperationsEachBuiltPluginOffers) {
-  constexpr ListedSlots kExpected[] = {
-      {"imx219", true, true, false},
-      {"imx586", true, true, true},
-      {"lt7911uxc", false, false, false},
-      {"ov2685", true, true, false},
-  };
   const json report = runJson({"list", "--json"});
-  for (const ListedSlots& expected : kExpected) {
-    SCOPED_TRACE(expected.module);
+  EXPECT_EQ(report["plugins"].size(), std::size(camera_sensors::kCameraSensors));
+  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
+    SCOPED_TRACE(sensor.name);
     const auto plugin = std::find_if(report["plugins"].begin(), report["plugins"].end(),
-                                     [&](const json& p) { return p["module"] == expected.module; });
+                                     [&](const json& p) { return p["module"] == std::string(sensor.name); });
     ASSERT_NE(plugin, report["plugins"].end());
-    const json& offers = (*plugin)["offers"];
     EXPECT_EQ((*plugin)["headerWords"], json({1, 0}));
-    EXPECT_EQ(offers["CalculateExposure"], expected.calculateExposure);
-    EXPECT_EQ(offers["FillExposureSettings"], expected.fillExposureSettings);
-    EXPECT_EQ(offers["FillAutoWhiteBalanceSettings"], expected.whiteBalanceAndStatistics);
-    EXPECT_EQ(offers["StatsParse"], expected.whiteBalanceAndStatistics);
-    EXPECT_EQ(offers["UpdateMaxAnalogGain"], expected.whiteBalanceAndStatistics);
+    const json& offers = (*plugin)["offers"];
+    for (const char* slot : {"CalculateExposure", "FillExposureSettings",
+                             "FillAutoWhiteBalanceSettings", "StatsParse", "UpdateMaxAnalogGain"}) {
+      EXPECT_EQ(offers[slot], sensor.fillsSlot(slot)) << slot;
+    }
   }
 }
 
