@@ -98,7 +98,21 @@ TotalGain judgeTotal(const ModuleInfo& module, const RegisterMap& map,
   total.reported = double(r.analogRealGain) * double(r.digitalRealGain) * double(r.ISPDigitalGain);
   total.programmedSensor = programmedSensorGain(module, map.registers.info, outcome.entries);
   if (total.programmedSensor) total.programmed = *total.programmedSensor * double(r.ISPDigitalGain);
+  total.modelledBy = unconfirmedGainModel(module);
   return total;
+}
+
+std::optional<uint32_t> lowerCodeProgrammed(const ModuleInfo& module,
+                                            const ExposureOutcome& outcome) {
+  const uint32_t given = outcome.fillRequestBefore.analogRegisterGain;
+  const uint32_t programmed = outcome.fillRequestAfter.analogRegisterGain;
+  if (programmed >= given || programmed + 1u != given || !outcome.total.programmedSensor) {
+    return std::nullopt;
+  }
+  if (*outcome.total.programmedSensor != module.analogGain.gainOfCode(programmed)) {
+    return std::nullopt;  // another register makes up for the lower code
+  }
+  return programmed;
 }
 
 }  // namespace
@@ -149,6 +163,7 @@ ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module
   outcome.entries = tagEntries(list.entries, list.count, outcome.preCount, outcome.postCount);
   if (filled != 1) throw tools::Failure(fillFailure(plugin, outcome));
   outcome.total = judgeTotal(module, map, outcome, input.first.gain);
+  outcome.lowerCodeProgrammed = lowerCodeProgrammed(module, outcome);
   return outcome;
 }
 

@@ -1,6 +1,8 @@
 // Decoding the programmed sensor gain of each module from its register writes.
 #include "gain_decoding.h"
 
+#include <cstdio>
+
 namespace camera_host {
 namespace {
 
@@ -58,6 +60,24 @@ std::optional<double> programmedSensorGain(const ModuleInfo& module,
     gain *= fixedPoint(*digitalCode, module.digitalGainFractionBits);
   }
   return gain;
+}
+
+std::optional<std::string> unconfirmedGainModel(const ModuleInfo& module) {
+  const camera_sensors::AnalogGainEncoding& analog = module.analogGain;
+  if (analog.reported) return std::nullopt;
+  char text[96];
+  switch (analog.model) {
+    case camera_sensors::AnalogGainModel::Linear:
+      std::snprintf(text, sizeof text, "the linear code model, gain = code / %g", analog.base);
+      return text;
+    case camera_sensors::AnalogGainModel::Reciprocal:
+      std::snprintf(text, sizeof text, "the code model, gain = %g / (%g - code)", analog.base,
+                    analog.base);
+      return text;
+    case camera_sensors::AnalogGainModel::None:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace camera_host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "exposure_run.h"
@@ -17,5 +18,10 @@ namespace camera_host {
 std::optional<double> programmedSensorGain(const ModuleInfo& module,
                                            const ExposureRegisterInfo& info,
                                            const std::vector<ListEntry>& entries);
+
+// What the decoded gain rests on where the plug-in reports no real gain of its analog code: the
+// host's model of the code alone ("the linear code model, gain = code / 16"); absent where the
+// plug-in reports the gain of the code it chose.
+std::optional<std::string> unconfirmedGainModel(const ModuleInfo& module);
 
 }  // namespace camera_host
