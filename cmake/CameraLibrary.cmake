@@ -85,15 +85,19 @@ function(add_camera_library name)
   endif()
 endfunction()
 
-# add_sensor_plugin(<sensor> SOURCES ... EXPORTS ... [LINK ...])
+# add_sensor_plugin(<sensor> SOURCES ... [LINK ...])
 #
 # The camera-host plug-in sensor_<sensor> from the one plug-in layout: sources under src/, the
 # public header include/sensor_<sensor>.h, which builds on the host records of sensors/common.
+# Its exports are those the list of sensors gives it (cmake/CameraSensors.cmake).
 # The plug-in's internals come from sensor_common, and it installs into the folder the camera
 # host scans. sensor_<sensor>_headers carries the public headers alone, for host code that loads
 # the plug-in by file name instead of linking it.
 function(add_sensor_plugin sensor)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  if(NOT sensor IN_LIST CAMERA_SENSORS)
+    message(FATAL_ERROR "sensor ${sensor} is not in the list of sensors (cmake/CameraSensors.cmake)")
+  endif()
   set(headers sensor_${sensor}_headers)
   add_library(${headers} INTERFACE)
   target_include_directories(${headers} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -102,7 +106,7 @@ function(add_sensor_plugin sensor)
 
   add_camera_library(sensor_${sensor}
     SOURCES ${ARG_SOURCES}
-    EXPORTS ${ARG_EXPORTS}
+    EXPORTS ${CAMERA_SENSOR_${sensor}_EXPORTS}
     LINK sensor_common ${ARG_LINK}
     PUBLIC_HEADER_DIRS ${record_dirs} ${CMAKE_CURRENT_SOURCE_DIR}/include
     INSTALL_DIR ${CAMERA_SENSOR_PLUGIN_DIR})

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "camera_sensors.h"
 #include "fuzz_input.h"
 #include "sensor_records.h"
 
@@ -16,9 +17,9 @@ namespace fuzz {
 // Bytes the host puts into every output record before a call; untouched bytes must keep it.
 constexpr uint8_t kHostPattern = 0xA5;
 
-// Largest register-write list a FillExposureSettings may return: both host lists full (10 + 10)
-// around 21 generated writes.
-constexpr std::size_t kLargestExposureList = 41;
+// Largest register-write list a FillExposureSettings may return: both host lists full around
+// the most writes a plug-in generates.
+constexpr std::size_t kLargestExposureList = camera_sensors::kLargestRegisterList;
 
 // A host list of `capacity` entries in a heap block of exactly that size.
 class HostList {

@@ -1,5 +1,6 @@
-// Plays the camera host: loads each sensor plug-in of the build by its file name with dlopen,
-// finds GetSensorLibraryAPIs by name and checks the table it fills, byte for byte.
+// Plays the camera host: loads each sensor plug-in of the build's list by its file name with
+// dlopen, finds GetSensorLibraryAPIs by name and checks the table it fills, byte for byte, against
+// the slots the list gives it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -8,47 +9,40 @@
 #include <string>
 
 #include "camera_sensors.h"
+#include "plugin_path.h"
 #include "sensor_records.h"
 
 namespace {
 
+using camera_sensors::CameraSensor;
+
 enum class Slot { Untouched, Null, Function };
-
-struct PluginExpectation {
-  const char* name;
-  Slot calculateExposure;
-  Slot fillExposureSettings;
-  Slot fillAutoWhiteBalanceSettings;
-  Slot statsParse;
-  Slot updateMaxAnalogGain;
-};
-
-constexpr PluginExpectation kPlugins[] = {
-    {"lt7911uxc", Slot::Null, Slot::Null, Slot::Untouched, Slot::Untouched, Slot::Untouched},
-    {"imx586", Slot::Function, Slot::Function, Slot::Function, Slot::Function, Slot::Function},
-    {"imx219", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched, Slot::Untouched},
-    {"ov2685", Slot::Function, Slot::Function, Slot::Untouched, Slot::Untouched, Slot::Untouched},
-};
 
 struct SlotCheck {
   std::size_t offset;
-  Slot PluginExpectation::*expected;
   const char* symbol;
+  bool exposure;  // a plug-in without exposure control writes null here
 };
 
 constexpr SlotCheck kSlots[] = {
-    {16, &PluginExpectation::calculateExposure, "CalculateExposure"},
-    {24, &PluginExpectation::fillExposureSettings, "FillExposureSettings"},
-    {40, &PluginExpectation::fillAutoWhiteBalanceSettings, "FillAutoWhiteBalanceSettings"},
-    {80, &PluginExpectation::statsParse, "StatsParse"},
-    {96, &PluginExpectation::updateMaxAnalogGain, "UpdateMaxAnalogGain"},
+    {16, "CalculateExposure", true},
+    {24, "FillExposureSettings", true},
+    {40, "FillAutoWhiteBalanceSettings", false},
+    {80, "StatsParse", false},
+    {96, "UpdateMaxAnalogGain", false},
 };
+
+// What the list of sensors says the plug-in puts into a slot.
+Slot expectedSlot(const CameraSensor& sensor, const SlotCheck& slot) {
+  if (sensor.fillsSlot(slot.symbol)) return Slot::Function;
+  return slot.exposure ? Slot::Null : Slot::Untouched;
+}
 
 constexpr unsigned char kHostByte = 0xA5;
 // A host's table may be longer than the part the plug-ins know; nothing past 104 is written.
 constexpr std::size_t kHostTableBytes = 128;
 
-class PluginTable : public testing::TestWithParam<PluginExpectation> {
+class PluginTable : public testing::TestWithParam<CameraSensor> {
  protected:
   void SetUp() override {
     handle_ = dlopen(camera_sensors::pluginPath(GetParam().name).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -80,7 +74,7 @@ TEST_P(PluginTable, FillsItsSlotsAndTheHeaderAndNothingElse) {
     for (std::size_t b = 4; b < 12; ++b) written[b] = true;
 
     for (const SlotCheck& slot : kSlots) {
-      const Slot expected = GetParam().*slot.expected;
+      const Slot expected = expectedSlot(GetParam(), slot);
       if (expected == Slot::Untouched) continue;
       void* pointer;
       std::memcpy(&pointer, bytes + slot.offset, sizeof pointer);
@@ -100,23 +94,8 @@ TEST_P(PluginTable, FillsItsSlotsAndTheHeaderAndNothingElse) {
   }
 }
 
-// The table above and the build's list of sensors name the same plug-ins, and a plug-in that the
-// build lists with exposure control fills both exposure slots, one without it leaves them null.
-TEST(PluginTableExpectations, CoverEverySensorOfTheBuildWithItsExposureControl) {
-  EXPECT_EQ(std::size(kPlugins), std::size(camera_sensors::kCameraSensors));
-  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
-    SCOPED_TRACE(sensor.name);
-    const auto* expectation = std::find_if(
-        std::begin(kPlugins), std::end(kPlugins),
-        [&](const PluginExpectation& plugin) { return std::string(plugin.name) == sensor.name; });
-    ASSERT_NE(expectation, std::end(kPlugins));
-    const Slot exposureSlot = sensor.exposureControl ? Slot::Function : Slot::Null;
-    EXPECT_EQ(expectation->calculateExposure, exposureSlot);
-    EXPECT_EQ(expectation->fillExposureSettings, exposureSlot);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(SensorPlugins, PluginTable, testing::ValuesIn(kPlugins),
+INSTANTIATE_TEST_SUITE_P(SensorPlugins, PluginTable,
+                         testing::ValuesIn(camera_sensors::kCameraSensors),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

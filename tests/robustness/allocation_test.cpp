@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "camera_sensors.h"
 #include "counting_allocator.h"
 #include "deflicker.h"
 #include "flicker_scene.h"
 #include "instance_probe.h"
+#include "plugin_path.h"
 #include "reg_setting_storage.h"
 #include "sensor_imx586.h"
 #include "stress_budget.h"
@@ -84,7 +86,7 @@ TEST_F(AllocationTest, NoAllocationPerFrameNorInTheWorker) {
 // A plug-in loaded by file name, the way the camera host loads it.
 class Plugin {
  public:
-  explicit Plugin(const std::string& name)
+  explicit Plugin(std::string_view name)
       : handle_(dlopen(camera_sensors::pluginPath(name).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
   ~Plugin() {
     if (handle_ != nullptr) dlclose(handle_);

@@ -29,18 +29,26 @@ uint32_t lowByte(int32_t value) {
   return static_cast<uint32_t>(value) & 0xFFu;
 }
 
-// Above the threshold the digital gain is the difference between the gain and the threshold in
-// 8.8 fixed point, not the quotient left by the analog code.
+// The sensor digital gain that, multiplied by the real gain of kSplitAnalogCode (256 / 25,
+// 10.24x), gives `gain`: gain x 25 / 256, exact in double for a single-precision gain.
+double digitalGainOverSplitCode(double gain) {
+  return gain * (imx219::kAnalogCodeBase - static_cast<double>(kSplitAnalogCode)) /
+         imx219::kAnalogCodeBase;
+}
+
+// Up to the threshold the analog code carries the whole gain. Above it the analog code stays at
+// kSplitAnalogCode and the sensor digital gain carries the quotient left over, in 8.8 fixed point
+// rounded down, so the programmed total is at most 1/256 below the gain.
 ProgrammedGain programmedGain(float requestedGain) {
   const double gain = static_cast<double>(requestedGain);
   if (gain <= kDigitalSplitThreshold) {
     return {imx219::analogCodeOfGain(gain), imx219::kUnityDigitalCode >> 8,
             imx219::kUnityDigitalCode & 0xFFu};
   }
-  const double excess = gain - kDigitalSplitThreshold;
-  const int32_t whole = sensor::saturatingCast<int32_t>(excess);
+  const double digital = digitalGainOverSplitCode(gain);
+  const int32_t whole = sensor::saturatingCast<int32_t>(digital);
   const int32_t fraction =
-      sensor::saturatingCast<int32_t>((excess - static_cast<double>(whole)) * 256.0);
+      sensor::saturatingCast<int32_t>((digital - static_cast<double>(whole)) * 256.0);
   return {kSplitAnalogCode, lowByte(whole), lowByte(fraction)};
 }
 

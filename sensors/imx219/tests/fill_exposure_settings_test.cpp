@@ -1,10 +1,13 @@
 // IMX219 FillExposureSettings: the analog code re-derived from the single-precision real gain,
-// the split into analog code 231 and an 8.8 digital gain above 10.66, the byte order of every
+// the split into analog code 231 and the 8.8 digital gain that carries the rest of the gain above
+// 10.66, the sensor gain programmed for every request code, the byte order of every
 // write, the list shapes, the null pointers and the "vemlo-4"/"vemlo-5" trace lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "reg_setting_storage.h"
@@ -57,6 +60,12 @@ class Imx219FillExposureSettings : public testing::Test {
   int32_t returned_ = -1;
 };
 
+// The top analog code and the real gain of a code, as the host decodes the registers.
+constexpr uint32_t kTopAnalogCode = 246;
+double analogGainOfCode(uint32_t code) {
+  return 256.0 / (256.0 - static_cast<double>(code));
+}
+
 struct GainCase {
   uint32_t requestCode;
   uint32_t analogCode;  // programmed and written back
@@ -65,8 +74,8 @@ struct GainCase {
 };
 
 // The real gain of the request's code is rounded to single precision before the code is derived
-// again, which moves some codes down by one; above 10.66 the analog code stays at 231 and the
-// excess over 10.66 goes to the digital gain in 8.8 fixed point.
+// again, which moves some codes down by one; above 10.66 the analog code stays at 231 (10.24x)
+// and the digital gain is the quotient left over, gain x 25 / 256, in 8.8 fixed point.
 constexpr GainCase kGainCases[] = {
     {0, 0, 0x01, 0x00},
     {1, 1, 0x01, 0x00},
@@ -76,25 +85,25 @@ constexpr GainCase kGainCases[] = {
     {201, 200, 0x01, 0x00},
     {230, 230, 0x01, 0x00},
     {231, 230, 0x01, 0x00},
-    {232, 231, 0, 1},
-    {233, 231, 0, 120},
-    {234, 231, 0, 249},
-    {235, 231, 1, 135},
-    {236, 231, 2, 35},
-    {237, 231, 2, 208},
-    {238, 231, 3, 143},
-    {239, 231, 4, 102},
-    {240, 231, 5, 87},
-    {241, 231, 6, 104},
-    {242, 231, 7, 160},
-    {243, 231, 9, 8},
-    {244, 231, 10, 172},
-    {245, 231, 12, 156},
-    {246, 231, 14, 240},
+    {232, 231, 1, 10},
+    {233, 231, 1, 22},
+    {234, 231, 1, 34},
+    {235, 231, 1, 48},
+    {236, 231, 1, 64},
+    {237, 231, 1, 80},
+    {238, 231, 1, 99},
+    {239, 231, 1, 120},
+    {240, 231, 1, 144},
+    {241, 231, 1, 170},
+    {242, 231, 1, 201},
+    {243, 231, 1, 236},
+    {244, 231, 2, 21},
+    {245, 231, 2, 69},
+    {246, 231, 2, 128},
     // Codes above the top one are read as 246.
-    {247, 231, 14, 240},
-    {250, 231, 14, 240},
-    {0xFFFFFFFF, 231, 14, 240},
+    {247, 231, 2, 128},
+    {250, 231, 2, 128},
+    {0xFFFFFFFF, 231, 2, 128},
 };
 
 TEST_F(Imx219FillExposureSettings, ProgramsAndWritesBackTheRederivedGain) {
@@ -110,14 +119,50 @@ TEST_F(Imx219FillExposureSettings, ProgramsAndWritesBackTheRederivedGain) {
   }
 }
 
+// The sensor gain that the list programs (analog x digital) for every request code, against the
+// gain the code asks for. Up to 10.66 the analog code carries it all, one code lower exactly where
+// rounding the code's gain to single precision lowered it; above 10.66 analog code 231 and the
+// digital gain together program the gain, rounded down by less than 1/256 of it. The programmed
+// gain never falls as the request code rises.
+TEST_F(Imx219FillExposureSettings, ProgrammedSensorGainFollowsEveryRequestCode) {
+  std::vector<uint32_t> codes;
+  for (uint32_t code = 0; code <= 260; ++code) codes.push_back(code);
+  codes.push_back(0xFFFFFFFF);
+  double previous = 0.0;
+  for (const uint32_t code : codes) {
+    SCOPED_TRACE(testing::Message() << "request code " << code);
+    fill(code);
+    ASSERT_EQ(returned_, 1);
+    const uint32_t read = std::min(code, kTopAnalogCode);
+    const double codeGain = analogGainOfCode(read);
+    // The code's gain rounded to single precision, as the request carries it.
+    const double requested = static_cast<float>(codeGain);
+    const uint32_t analog = out_.entries[4].registerData;
+    const double digital =
+        out_.entries[5].registerData + static_cast<double>(out_.entries[6].registerData) / 256.0;
+    const double programmed = analogGainOfCode(analog) * digital;
+    EXPECT_EQ(request_.analogRegisterGain, analog) << "the programmed code is written back";
+    if (requested <= 10.66) {
+      EXPECT_EQ(analog, requested < codeGain ? read - 1 : read);
+      EXPECT_EQ(digital, 1.0);
+    } else {
+      EXPECT_EQ(analog, 231u);
+      EXPECT_LE(programmed, requested);
+      EXPECT_LT(requested - programmed, requested / 256.0);
+    }
+    EXPECT_GE(programmed, previous) << "the programmed gain falls";
+    previous = programmed;
+  }
+}
+
 TEST_F(Imx219FillExposureSettings, WritesFrameLengthLinesAndGainsHighByteFirst) {
   fill(250);
   ASSERT_EQ(returned_, 1);
   ASSERT_EQ(out_.count, 7u);
   const Write expected[] = {
       {kFrameLengthAddress, 0x12},     {kFrameLengthAddress + 1, 0x34}, {kExposureAddress, 0x0A},
-      {kExposureAddress + 1, 0xBC},    {kAnalogGainAddress, 231},       {kDigitalGainAddress, 0x0E},
-      {kDigitalGainAddress + 1, 0xF0},
+      {kExposureAddress + 1, 0xBC},    {kAnalogGainAddress, 231},       {kDigitalGainAddress, 0x02},
+      {kDigitalGainAddress + 1, 0x80},
   };
   for (std::size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "camera_sensors.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
 
@@ -40,6 +41,15 @@ void checkCombination(const Options& options, const std::string& command) {
   }
 }
 
+// The plug-ins of the build's list of sensors: "imx586, imx219, ...".
+std::string sensorNames() {
+  std::string names;
+  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
+    names += (names.empty() ? "" : ", ") + std::string(sensor.name);
+  }
+  return names;
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -73,9 +83,10 @@ std::string helpText() {
        behaviour-check check BASELINE [--lib-dir DIR] [--brief] [--json]
        behaviour-check compare A B [--json]
 
-Drives every entry point of the five camera-stack libraries (libdeflicker and the sensor
-plug-ins imx586, imx219, ov2685, lt7911uxc) through a fixed table of cases, loading each by
-file name as its caller does, and writes what each call returned, wrote and printed.
+Drives every entry point of the camera-stack libraries through a fixed table of cases, loading
+each by file name as its caller does, and writes what each call returned, wrote and printed.
+The libraries: libdeflicker and the sensor plug-ins )" +
+         sensorNames() + R"(.
 
 Commands:
   record DIR       write the transcript into DIR: one <library>.txt each, and
@@ -94,7 +105,8 @@ Options:
   --timeout S      seconds to wait for libdeflicker's worker to publish a window (default 60)
   --help, --version
 
-)" + tools::exitStatusHelp(
+)" +
+         tools::exitStatusHelp(
              "a case differs (check, compare), a library cannot be loaded or "
              "crashes, its worker never publishes, a file cannot be written",
              "the command line, a directory it names that is missing or not a directory (record's "

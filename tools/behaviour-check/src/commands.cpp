@@ -73,7 +73,7 @@ int runRecord(const Options& options) {
                  library.failure.c_str());
     failed = true;
   }
-  if (failed || transcript.libraries.size() != std::size(kLibraryDrivers)) {
+  if (failed || transcript.libraries.size() != libraryDrivers().size()) {
     std::fprintf(stderr, "behaviour-check: nothing written to %s\n", directory.c_str());
     return tools::kExitFailure;
   }

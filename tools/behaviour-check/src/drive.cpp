@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 
 #include "recorder.h"
 #include "tool_common/shared_library.h"
@@ -20,10 +19,9 @@ bool abandoned = false;
 void recordEntries(Recorder& recorder, const tools::SharedLibrary& library,
                    const LibraryDriver& driver) {
   recorder.record("entries", [&] {
-    std::istringstream names(driver.exports);
     std::string found;
     std::string missing;
-    for (std::string name; names >> name;) {
+    for (const std::string& name : driver.exports) {
       (library.findSymbol(name.c_str()) != nullptr ? found : missing) += " " + name;
     }
     return "found" + found + (missing.empty() ? "" : "; missing" + missing);
@@ -75,7 +73,7 @@ std::string libraryPath(const std::string& directory, const LibraryDriver& drive
 Transcript recordLibraries(const std::string& directory, const DriveSettings& settings) {
   Transcript transcript;
   tools::StdoutCapture prints;
-  for (const LibraryDriver& driver : kLibraryDrivers) {
+  for (const LibraryDriver& driver : libraryDrivers()) {
     transcript.libraries.push_back(
         recordLibrary(directory, driver, prints, settings, transcript.instanceSize));
     if (abandoned) break;  // a worker is left running: record nothing more in this process

@@ -5,15 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "camera_sensors.h"
 #include "reg_setting_storage.h"
 #include "sensor_records.h"
 #include "tool_common/shared_library.h"
 
 namespace behaviour {
 
-// Entries of the output lists: more than a plug-in writes with counts of up to 30 in both host
-// lists (30 + 21 + 30), so that counts beyond the inner capacity stay within the block.
-constexpr uint32_t kHostListCapacity = 96;
+// Largest pre- and post-settings count the cases pass: beyond the ten entries of the host's lists,
+// which a plug-in refuses.
+constexpr uint32_t kLargestSettingsCount = 30;
+
+// Entries of the output lists: all a plug-in writes with counts of up to kLargestSettingsCount in
+// both host lists, so that a plug-in that did not refuse them still writes within the block.
+constexpr uint32_t kHostListCapacity =
+    static_cast<uint32_t>(camera_sensors::registerListCapacity(kLargestSettingsCount));
 
 // The host's register map, followed by host entries that a plug-in reading past the ten-entry
 // lists (counts above 10) reads instead of foreign memory.

@@ -32,6 +32,10 @@ constexpr uint64_t kSeed = 586;
 const std::vector<uint32_t> kModes = {0, 1, 2, 3, 4};
 const std::vector<uint32_t> kEdgeModes = {0, 1, 2, 3, 4, 0x7FFFFFFF, 0xFFFFFFFF};
 
+constexpr const camera_sensors::CameraSensor& kImx586 = camera_sensors::listedSensor("imx586");
+// Mode 3 reaches every analog code (modes 0 to 2 stop at 960).
+constexpr uint32_t kEveryCodeMode = 3;
+
 struct Imx586Entries {
   SensorSlots slots;
   GetLineCountFn lineCount;
@@ -341,6 +345,7 @@ void recordImx586(const tools::SharedLibrary& library, Recorder& recorder, const
   recordVerify(recorder, entries.verify);
   // Calculations with the ceiling the library has when it is loaded.
   recordCalculateSweeps(recorder, table.CalculateExposure, kModes, kCalculateSweep, kSeed);
+  recordCodeRoundTrips(recorder, table.CalculateExposure, kImx586.analogGain, kEveryCodeMode);
   recordExposurePaths(recorder, table.CalculateExposure);
   recordCeilings(recorder, entries);
   recordFillEdges(recorder, table.FillExposureSettings);

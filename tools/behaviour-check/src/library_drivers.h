@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "library_entry.h"
 #include "recorder.h"
@@ -13,6 +15,8 @@ struct DriveSettings {
   // How long to wait for libdeflicker's worker to publish a handed-over window.
   std::chrono::milliseconds workerTimeout{60000};
 };
+
+using RecordCases = void (*)(const tools::SharedLibrary&, Recorder&, const DriveSettings&);
 
 void recordDeflicker(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings& settings);
@@ -26,27 +30,14 @@ void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,
                      const DriveSettings& settings);
 
 struct LibraryDriver {
-  const char* name;      // as in the transcript and the baseline's file name
-  const char* fileName;  // as the caller loads it
-  bool plugin;           // a sensor plug-in (installed under camera-sensors/)
-  const char* exports;   // the entry points a caller looks up, space-separated
-  void (*record)(const tools::SharedLibrary&, Recorder&, const DriveSettings&);
+  std::string name;                  // as in the transcript and the baseline's file name
+  std::string fileName;              // as the caller loads it
+  bool plugin;                       // a sensor plug-in (installed under camera-sensors/)
+  std::vector<std::string> exports;  // the entry points a caller looks up
+  RecordCases record;
 };
 
-inline constexpr const char* kExposurePluginExports =
-    "GetSensorLibraryAPIs CalculateExposure FillExposureSettings";
-
-inline constexpr LibraryDriver kLibraryDrivers[] = {
-    {"libdeflicker", "libdeflicker.so", false,
-     "deflicker_init deflicker_process deflicker_deinit get_bit_rev_table get_twiddle fun_fft",
-     recordDeflicker},
-    {"sensor_imx586", "libsensor_imx586.so", true,
-     "GetSensorLibraryAPIs CalculateExposure FillExposureSettings FillAutoWhiteBalanceSettings "
-     "StatsParse UpdateMaxAnalogGain GetLineCount VerifyAnalogGain",
-     recordImx586},
-    {"sensor_imx219", "libsensor_imx219.so", true, kExposurePluginExports, recordImx219},
-    {"sensor_ov2685", "libsensor_ov2685.so", true, kExposurePluginExports, recordOv2685},
-    {"sensor_lt7911uxc", "libsensor_lt7911uxc.so", true, "GetSensorLibraryAPIs", recordLt7911uxc},
-};
+// libdeflicker, then every sensor plug-in of the build's list of sensors, in its order.
+const std::vector<LibraryDriver>& libraryDrivers();
 
 }  // namespace behaviour

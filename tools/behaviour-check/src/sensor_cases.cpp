@@ -76,6 +76,22 @@ uint32_t sweepFlag(SeededValues& values) {
   return pick < 3 ? 1 : (pick < 6 ? 0 : pick - 4);
 }
 
+// A host's request of one gain for the first and the second exposure (the IMX586 takes the
+// second as what the first leaves over).
+ExposureRequest roundTripRequest(float gain, uint32_t mode) {
+  return {gain, 1000, 0.0f, 0, gain, 1000, mode};
+}
+
+// A gain that only `code` stands for: halfway to the next code's gain, or just above the last
+// code's gain.
+float gainGivingCode(const camera_sensors::AnalogGainEncoding& encoding, uint32_t code) {
+  const double gain = encoding.gainOfCode(code);
+  if (code == encoding.lastCode) {
+    return std::nextafter(static_cast<float>(gain), std::numeric_limits<float>::infinity());
+  }
+  return static_cast<float>((gain + encoding.gainOfCode(code + 1)) / 2.0);
+}
+
 }  // namespace
 
 SensorSlots sensorSlots(const tools::SharedLibrary& library) {
@@ -123,21 +139,41 @@ void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library) {
   }
 }
 
-void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
-                     const ExposureRequest& request, const ExposureResult& prefill) {
+ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
+                               CalculateExposureFn calculate, const ExposureRequest& request,
+                               const ExposureResult& prefill) {
+  ExposureResult result = prefill;
   recorder.record(id, [&] {
-    ExposureResult result = prefill;
     const int32_t rc = calculate(&result, &request);
     return "CalculateExposure(" + requestText(request) + ") -> " + std::to_string(rc) + " result " +
            resultText(result);
   });
+  return result;
 }
 
-void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
-                     const ExposureRequest& request) {
+ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
+                               CalculateExposureFn calculate, const ExposureRequest& request) {
   ExposureResult prefill;
   fillPattern(prefill);
-  recordCalculate(recorder, id, calculate, request, prefill);
+  return recordCalculate(recorder, id, calculate, request, prefill);
+}
+
+void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
+                          const camera_sensors::AnalogGainEncoding& gain, uint32_t mode) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (uint32_t code = gain.firstCode; code <= gain.lastCode; ++code) {
+    const std::string prefix = "round-trip/" + std::to_string(code) + "/";
+    float reported = static_cast<float>(gain.gainOfCode(code));
+    if (gain.reported) {
+      const ExposureRequest request = roundTripRequest(gainGivingCode(gain, code), mode);
+      reported = recordCalculate(recorder, prefix + "code", calculate, request).analogRealGain;
+    }
+    recordCalculate(recorder, prefix + "exact", calculate, roundTripRequest(reported, mode));
+    recordCalculate(recorder, prefix + "below", calculate,
+                    roundTripRequest(std::nextafter(reported, -infinity), mode));
+    recordCalculate(recorder, prefix + "above", calculate,
+                    roundTripRequest(std::nextafter(reported, infinity), mode));
+  }
 }
 
 void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsFn fill,
@@ -263,8 +299,13 @@ void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposu
     for (uint32_t post = 0; post <= kMaxListLength; ++post) one(pre, post);
   }
   // Counts beyond the ten entries of the host's lists.
-  const uint32_t beyond[][2] = {{11, 0},  {0, 11},          {10, 11},        {12, 12},
-                                {30, 30}, {0xFFFFFFFFu, 0}, {0, 0xFFFFFFFFu}};
+  const uint32_t beyond[][2] = {{11, 0},
+                                {0, 11},
+                                {10, 11},
+                                {12, 12},
+                                {kLargestSettingsCount, kLargestSettingsCount},
+                                {0xFFFFFFFFu, 0},
+                                {0, 0xFFFFFFFFu}};
   for (const auto& counts : beyond) one(counts[0], counts[1]);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_sensors.h"
 #include "fuzz_input.h"
 #include "host_records.h"
 #include "library_entry.h"
@@ -32,10 +33,22 @@ void recordApiTable(Recorder& recorder, const std::string& id, const tools::Shar
 void recordApiTable(Recorder& recorder, const std::string& id, const tools::SharedLibrary& library,
                     FuzzInput& input);
 
-void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
-                     const ExposureRequest& request, const ExposureResult& prefill);
-void recordCalculate(Recorder& recorder, const std::string& id, CalculateExposureFn calculate,
-                     const ExposureRequest& request);
+// CalculateExposure on a result holding `prefill` (the pattern without it); returns the result.
+ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
+                               CalculateExposureFn calculate, const ExposureRequest& request,
+                               const ExposureResult& prefill);
+ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
+                               CalculateExposureFn calculate, const ExposureRequest& request);
+
+// The host's round trip of every analog code a plug-in programs (`gain`, from the list of sensors),
+// in sensor mode
+// `mode` (one in which every code is reachable): a request that gives the code
+// ("round-trip/<code>/code", where the plug-in reports the code's gain), then requests of exactly
+// the gain reported for it (the host's gain of the code where the plug-in reports none) and of
+// the floats just below and above it ("/exact", "/below", "/above"). A change of precision in the
+// code of a gain shows here, at the very gains the plug-in reports.
+void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
+                          const camera_sensors::AnalogGainEncoding& gain, uint32_t mode);
 
 // FillExposureSettings on a pattern-filled list; `request` points at the register map to use.
 void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsFn fill,

@@ -124,7 +124,7 @@ Baseline readBaseline(const std::string& directory) {
   tools::requireDirectory(directory, "baseline");
   const std::filesystem::path dir(directory);
   Baseline baseline;
-  for (const LibraryDriver& driver : kLibraryDrivers) {
+  for (const LibraryDriver& driver : libraryDrivers()) {
     const std::filesystem::path path = dir / (std::string(driver.name) + ".txt");
     baseline.transcript.libraries.push_back(
         LibraryTranscript{driver.name, parseCases(path, readFile(path)), ""});

@@ -44,8 +44,9 @@ void recordLineCounts(Recorder& recorder, FillExposureSettingsFn fill) {
   }
 }
 
+// `sensor` names the plug-in in the list of sensors and its fuzz target.
 void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder,
-                         const std::string& target, uint64_t seed) {
+                         const camera_sensors::CameraSensor& sensor, uint64_t seed) {
   recordApiTables(recorder, library);
   const SensorSlots slots = sensorSlots(library);
   const CalculateExposureFn calculate = slots.table.CalculateExposure;
@@ -53,6 +54,7 @@ void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder
   if (calculate == nullptr || fill == nullptr) return;
   recordNullPointers(recorder, slots);
   recordCalculateSweeps(recorder, calculate, {0, 3}, kCalculateSweep, seed);
+  recordCodeRoundTrips(recorder, calculate, sensor.analogGain, 0);
   recordCodes(recorder, fill);
   recordLineCounts(recorder, fill);
   const HostRegisterInfo info = makeRegisterInfo(0, 0);
@@ -61,17 +63,19 @@ void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder
       makeFillRequest(info,
                       {.analog = 120, .digital = 256, .lines = 0x0ABC, .frameLength = 0x1234}));
   recordFillSweep(recorder, fill, kFillSweep, seed + 1);
-  recordExposureSeeds(recorder, library, target);
+  recordExposureSeeds(recorder, library, std::string(sensor.name));
 }
 
 }  // namespace
 
 void recordImx219(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
-  recordTwoSlotSensor(library, recorder, "imx219", 219);
+  constexpr const camera_sensors::CameraSensor& kImx219 = camera_sensors::listedSensor("imx219");
+  recordTwoSlotSensor(library, recorder, kImx219, 219);
 }
 
 void recordOv2685(const tools::SharedLibrary& library, Recorder& recorder, const DriveSettings&) {
-  recordTwoSlotSensor(library, recorder, "ov2685", 2685);
+  constexpr const camera_sensors::CameraSensor& kOv2685 = camera_sensors::listedSensor("ov2685");
+  recordTwoSlotSensor(library, recorder, kOv2685, 2685);
 }
 
 void recordLt7911uxc(const tools::SharedLibrary& library, Recorder& recorder,

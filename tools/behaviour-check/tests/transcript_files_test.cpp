@@ -26,7 +26,7 @@ class TranscriptFiles : public testing::Test {
 
   static Transcript sample(int64_t size) {
     Transcript transcript;
-    for (const LibraryDriver& driver : kLibraryDrivers) {
+    for (const LibraryDriver& driver : libraryDrivers()) {
       transcript.libraries.push_back(LibraryTranscript{
           driver.name,
           {Case{"entries", {"entries found x"}},

@@ -12,8 +12,9 @@
 namespace camera_host {
 namespace {
 
-// Room for two lists at the largest count a map may pass and the most writes a plug-in makes.
-constexpr std::size_t kListCapacity = 64;
+// Room for both host lists at the largest count a map may pass, around the most writes a plug-in
+// generates.
+constexpr std::size_t kListCapacity = camera_sensors::registerListCapacity(kMaxSettingsCount);
 
 // The host starts every real gain at unity, so a gain that a library does not report (the
 // OV2685 has no digital gain) counts as 1.0 in the reported total.
@@ -95,10 +96,23 @@ TotalGain judgeTotal(const ModuleInfo& module, const RegisterMap& map,
   TotalGain total{};
   total.requested = requested;
   total.reported = double(r.analogRealGain) * double(r.digitalRealGain) * double(r.ISPDigitalGain);
-  total.programmedSensor =
-      programmedSensorGain(module.gainEncoding, map.registers.info, outcome.entries);
+  total.programmedSensor = programmedSensorGain(module, map.registers.info, outcome.entries);
   if (total.programmedSensor) total.programmed = *total.programmedSensor * double(r.ISPDigitalGain);
+  total.modelledBy = unconfirmedGainModel(module);
   return total;
+}
+
+std::optional<uint32_t> lowerCodeProgrammed(const ModuleInfo& module,
+                                            const ExposureOutcome& outcome) {
+  const uint32_t given = outcome.fillRequestBefore.analogRegisterGain;
+  const uint32_t programmed = outcome.fillRequestAfter.analogRegisterGain;
+  if (programmed >= given || programmed + 1u != given || !outcome.total.programmedSensor) {
+    return std::nullopt;
+  }
+  if (*outcome.total.programmedSensor != module.analogGain.gainOfCode(programmed)) {
+    return std::nullopt;  // another register makes up for the lower code
+  }
+  return programmed;
 }
 
 }  // namespace
@@ -149,6 +163,7 @@ ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module
   outcome.entries = tagEntries(list.entries, list.count, outcome.preCount, outcome.postCount);
   if (filled != 1) throw tools::Failure(fillFailure(plugin, outcome));
   outcome.total = judgeTotal(module, map, outcome, input.first.gain);
+  outcome.lowerCodeProgrammed = lowerCodeProgrammed(module, outcome);
   return outcome;
 }
 

@@ -47,6 +47,9 @@ struct TotalGain {
   std::optional<double> programmedSensor;
   // programmedSensor x ISPDigitalGain: what the frame actually gets.
   std::optional<double> programmed;
+  // Set where the decoding is the host's model of the codes alone, which the plug-in does not
+  // confirm by reporting the gain of its code: the model it rests on.
+  std::optional<std::string> modelledBy;
   double achieved() const { return programmed.value_or(reported); }
 };
 
@@ -59,6 +62,11 @@ struct ExposureOutcome {
   uint32_t postCount;
   std::vector<ListEntry> entries;
   TotalGain total;
+  // The analog code FillExposureSettings programmed and wrote back into the request where it is
+  // one below the code the request carried and the sensor gets that code's gain alone: the
+  // plug-in derived the code again from the code's real gain rounded to single precision, which
+  // lowers some codes by one.
+  std::optional<uint32_t> lowerCodeProgrammed;
   std::vector<std::string> libraryOutput;
 };
 

@@ -1,7 +1,7 @@
 // Decoding the programmed sensor gain of each module from its register writes.
 #include "gain_decoding.h"
 
-#include <algorithm>
+#include <cstdio>
 
 namespace camera_host {
 namespace {
@@ -31,46 +31,50 @@ class GeneratedRegisters {
   const std::vector<ListEntry>& entries_;
 };
 
-// 8 fraction bits: the integer part in the high byte, 1/256 steps in the low byte.
-double fixedPoint8(uint32_t code) {
-  return double(code >> 8) + double(code & 0xFFu) / 256.0;
+// Fixed point: the integer part above `fractionBits`, the fraction below.
+double fixedPoint(uint32_t code, uint32_t fractionBits) {
+  return double(code >> fractionBits) +
+         double(code & ((1u << fractionBits) - 1u)) / double(1u << fractionBits);
 }
 
-std::optional<double> imx586Gain(const ExposureRegisterInfo& info, const GeneratedRegisters& regs) {
-  const std::optional<uint32_t> analog = regs.pair(info.analogGainAddress);
-  const std::optional<uint32_t> digital = regs.pair(info.digitalGainAddress);
-  if (!analog || !digital) return std::nullopt;
-  // Codes beyond 1008 act as 1008 (64x); the analog gain is 1024 / (1024 - code).
-  const double analogGain = 1024.0 / (1024.0 - double(std::min<uint32_t>(*analog, 1008u)));
-  return analogGain * fixedPoint8(*digital);
-}
-
-std::optional<double> imx219Gain(const ExposureRegisterInfo& info, const GeneratedRegisters& regs) {
-  const std::optional<uint32_t> analog = regs.byte(info.analogGainAddress);
-  const std::optional<uint32_t> digital = regs.pair(info.digitalGainAddress);
-  if (!analog || !digital) return std::nullopt;
-  return 256.0 / (256.0 - double(*analog)) * fixedPoint8(*digital);
-}
-
-std::optional<double> ov2685Gain(const ExposureRegisterInfo& info, const GeneratedRegisters& regs) {
-  const std::optional<uint32_t> code = regs.pair(info.analogGainAddress);
-  if (!code) return std::nullopt;
-  return double(*code) / 16.0;
+std::optional<uint32_t> registerValue(const GeneratedRegisters& regs, uint32_t address,
+                                      uint32_t bytes) {
+  return bytes == 1 ? regs.byte(address) : regs.pair(address);
 }
 
 }  // namespace
 
-std::optional<double> programmedSensorGain(GainEncoding encoding, const ExposureRegisterInfo& info,
+std::optional<double> programmedSensorGain(const ModuleInfo& module,
+                                           const ExposureRegisterInfo& info,
                                            const std::vector<ListEntry>& entries) {
+  const camera_sensors::AnalogGainEncoding& analog = module.analogGain;
+  if (analog.model == camera_sensors::AnalogGainModel::None) return std::nullopt;
   const GeneratedRegisters regs(entries);
-  switch (encoding) {
-    case GainEncoding::Imx586:
-      return imx586Gain(info, regs);
-    case GainEncoding::Imx219:
-      return imx219Gain(info, regs);
-    case GainEncoding::Ov2685:
-      return ov2685Gain(info, regs);
-    case GainEncoding::None:
+  const std::optional<uint32_t> analogCode =
+      registerValue(regs, info.analogGainAddress, analog.registerBytes);
+  if (!analogCode) return std::nullopt;
+  double gain = analog.gainOfCode(*analogCode);
+  if (module.digitalGainFractionBits != 0) {
+    const std::optional<uint32_t> digitalCode = regs.pair(info.digitalGainAddress);
+    if (!digitalCode) return std::nullopt;
+    gain *= fixedPoint(*digitalCode, module.digitalGainFractionBits);
+  }
+  return gain;
+}
+
+std::optional<std::string> unconfirmedGainModel(const ModuleInfo& module) {
+  const camera_sensors::AnalogGainEncoding& analog = module.analogGain;
+  if (analog.reported) return std::nullopt;
+  char text[96];
+  switch (analog.model) {
+    case camera_sensors::AnalogGainModel::Linear:
+      std::snprintf(text, sizeof text, "the linear code model, gain = code / %g", analog.base);
+      return text;
+    case camera_sensors::AnalogGainModel::Reciprocal:
+      std::snprintf(text, sizeof text, "the code model, gain = %g / (%g - code)", analog.base,
+                    analog.base);
+      return text;
+    case camera_sensors::AnalogGainModel::None:
       break;
   }
   return std::nullopt;

@@ -31,7 +31,9 @@ SweepOutcome runSweep(const SensorPlugin& plugin, const ModuleInfo& module, cons
     const double achieved = outcome.total.achieved();
     // A row falls against the one before it only, so it is final as soon as it is known.
     sweep.rows.push_back({gain, outcome.result, outcome.total, relativeError(achieved, gain),
-                          achievedFalls(previous, achieved)});
+                          achievedFalls(previous, achieved),
+                          outcome.fillRequestAfter.analogRegisterGain,
+                          outcome.lowerCodeProgrammed.has_value()});
     previous = achieved;
     if (rowReady) rowReady(sweep.rows.back());
   }

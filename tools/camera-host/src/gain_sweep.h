@@ -27,6 +27,10 @@ struct SweepRow {
   TotalGain total;
   double relativeError;  // of the achieved gain
   bool nonMonotonic;     // achieved gain below the previous row's
+  // The analog code FillExposureSettings programmed (written back into the request).
+  uint32_t programmedAnalogCode;
+  // It is one below the code CalculateExposure chose (ExposureOutcome::lowerCodeProgrammed).
+  bool codeOneBelow;
 };
 
 struct SweepOutcome {

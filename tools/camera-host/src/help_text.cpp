@@ -89,6 +89,9 @@ TOTAL GAIN
               them (a real gain the library leaves unwritten counts as 1.0).
   achieved    the sensor gain that the generated register writes program, decoded with the
               module's gain encoding, times ISPDigitalGain: what the frame actually gets.
+              Where a plug-in reports no real gain of its code, the decoding is the host's
+              model alone and the report names it; where FillExposureSettings programs an
+              analog code one below the one it was given, the report says so.
   error       (achieved - requested) / requested.
 
 REGISTER MAP FILES (JSON)

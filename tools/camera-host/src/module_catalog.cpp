@@ -1,33 +1,23 @@
-// The camera modules this host knows.
+// The camera modules this host knows, in the order of their names.
 #include "module_catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
 
 #include "tool_common/exit_status.h"
 
 namespace camera_host {
 namespace {
 
-constexpr std::string_view kImx586Addresses[] = {
-    "frameLengthLinesAddress", "exposureAddress",         "secondExposureAddress",
-    "analogGainAddress",       "secondAnalogGainAddress", "digitalGainAddress",
-};
-constexpr std::string_view kImx219Addresses[] = {
-    "frameLengthLinesAddress",
-    "exposureAddress",
-    "analogGainAddress",
-    "digitalGainAddress",
-};
-constexpr std::string_view kOv2685Addresses[] = {
-    "frameLengthLinesAddress",
-    "exposureAddress",
-    "analogGainAddress",
-};
-
-constexpr ModuleInfo kModules[] = {
-    {"imx219", GainEncoding::Imx219, false, false, kImx219Addresses},
-    {"imx586", GainEncoding::Imx586, true, true, kImx586Addresses},
-    {"lt7911uxc", GainEncoding::None, false, false, {}},
-    {"ov2685", GainEncoding::Ov2685, false, false, kOv2685Addresses},
-};
+constexpr auto kModules = [] {
+  std::array<ModuleInfo, std::size(camera_sensors::kCameraSensors)> modules{};
+  std::copy(std::begin(camera_sensors::kCameraSensors), std::end(camera_sensors::kCameraSensors),
+            modules.begin());
+  std::sort(modules.begin(), modules.end(),
+            [](const ModuleInfo& a, const ModuleInfo& b) { return a.name < b.name; });
+  return modules;
+}();
 
 }  // namespace
 

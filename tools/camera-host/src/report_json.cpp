@@ -76,6 +76,7 @@ Json totalJson(const TotalGain& total) {
   json["achieved"] = total.programmed ? Json(*total.programmed) : Json();
   json["achievedRelativeError"] =
       total.programmed ? number(relativeError(*total.programmed, total.requested)) : Json();
+  json["achievedModelledBy"] = total.modelledBy ? Json(*total.modelledBy) : Json();
   return json;
 }
 
@@ -101,6 +102,7 @@ Json listJson(const ExposureOutcome& outcome) {
           {"postSettingsCount", outcome.postCount},
           {"analogRegisterGainBefore", outcome.fillRequestBefore.analogRegisterGain},
           {"analogRegisterGainAfter", outcome.fillRequestAfter.analogRegisterGain},
+          {"programmedCodeOneBelow", outcome.lowerCodeProgrammed.has_value()},
           {"entries", entries}};
 }
 
@@ -160,11 +162,16 @@ void printSweepJson(const ReportHeader& header, const ExposureInput& input,
                     {"reported", row.total.reported},
                     {"achieved", row.total.achieved()},
                     {"relativeError", number(row.relativeError)},
-                    {"achievedFalls", row.nonMonotonic}});
+                    {"achievedFalls", row.nonMonotonic},
+                    {"programmedAnalogRegisterGain", row.programmedAnalogCode},
+                    {"programmedCodeOneBelow", row.codeOneBelow}});
     if (row.nonMonotonic) falls.push_back(row.requested);
   }
   document["rows"] = rows;
   document["achievedFallsAt"] = falls;
+  document["achievedModelledBy"] = !sweep.rows.empty() && sweep.rows.front().total.modelledBy
+                                       ? Json(*sweep.rows.front().total.modelledBy)
+                                       : Json();
   document["libraryOutputLines"] = sweep.libraryLines;
   emit(document);
 }

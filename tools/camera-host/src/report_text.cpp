@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "report.h"
@@ -89,6 +90,20 @@ void printTotal(const ExposureOutcome& outcome) {
       format("sensor registers %.6f x ISP %.6f", *total.programmedSensor, isp);
   std::printf("  achieved  %12.6f  = %-52s  error %s\n", *total.programmed, achieved.c_str(),
               percent(relativeError(*total.programmed, total.requested)).c_str());
+  if (total.modelledBy) {
+    std::printf(
+        "            computed from %s:\n"
+        "            the plug-in reports no gain of its code, so an error here is the model's,\n"
+        "            not a measured fault\n",
+        total.modelledBy->c_str());
+  }
+  if (const std::optional<uint32_t> below = outcome.lowerCodeProgrammed) {
+    std::printf(
+        "            the plug-in programmed analog code %u, one below the %u it was given:\n"
+        "            it derives the code again from that code's real gain rounded to single\n"
+        "            precision (documented), so the achieved gain is code %u's\n",
+        *below, *below + 1u, *below);
+  }
 }
 
 void printRegisterList(const ExposureOutcome& outcome) {
@@ -109,6 +124,16 @@ void printRegisterList(const ExposureOutcome& outcome) {
     std::printf("  %5u  0x%04X   0x%02X  %s\n", entry.index, entry.setting.registerAddress,
                 entry.setting.registerData, entrySourceName(entry.source));
   }
+}
+
+// The marks after a sweep row: a code programmed one below the reported one, a falling gain.
+std::string rowMarks(const SweepRow& row) {
+  std::string marks;
+  if (row.codeOneBelow) {
+    marks += "  <- code " + std::to_string(row.programmedAnalogCode) + " programmed";
+  }
+  if (row.nonMonotonic) marks += "  <- achieved gain falls";
+  return marks;
 }
 
 }  // namespace
@@ -161,8 +186,7 @@ void printSweepRowText(const SweepRow& row) {
   std::printf("%10.4f %7u %9.4f %8u %9.4f %9.4f %10.4f %10.4f %+11.4f%s\n", double(row.requested),
               r.analogRegisterGain, double(r.analogRealGain), r.digitalRegisterGain,
               double(r.digitalRealGain), double(r.ISPDigitalGain), row.total.reported,
-              row.total.achieved(), row.relativeError * 100.0,
-              row.nonMonotonic ? "  <- achieved gain falls" : "");
+              row.total.achieved(), row.relativeError * 100.0, rowMarks(row).c_str());
 }
 
 void printSweepSummaryText(const SweepOutcome& sweep) {
@@ -185,6 +209,22 @@ void printSweepSummaryText(const SweepOutcome& sweep) {
     std::printf("achieved gain falls at %zu place(s), at requested gain", falls.size());
     for (const float gain : falls) std::printf(" %g", double(gain));
     std::printf("\n");
+  }
+  const std::size_t codesBelow = static_cast<std::size_t>(std::count_if(
+      sweep.rows.begin(), sweep.rows.end(), [](const SweepRow& row) { return row.codeOneBelow; }));
+  if (codesBelow) {
+    std::printf(
+        "at %zu requested gain(s) the plug-in programmed the analog code one below the one it was\n"
+        "given (\"<- code N programmed\"): it derives the code again from that code's real gain\n"
+        "rounded to single precision (documented); the error there is that of the lower code\n",
+        codesBelow);
+  }
+  if (!sweep.rows.empty() && sweep.rows.front().total.modelledBy) {
+    std::printf(
+        "achieved gains are computed from %s:\n"
+        "the plug-in reports no gain of its code, so their errors are the model's and not\n"
+        "measured faults\n",
+        sweep.rows.front().total.modelledBy->c_str());
   }
   if (sweep.libraryLines) {
     std::printf("the library printed %zu lines during the sweep (not shown)\n", sweep.libraryLines);

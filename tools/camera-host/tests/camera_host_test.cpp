@@ -50,7 +50,7 @@ double numberAt(const json& report, const json::json_pointer& pointer) {
 std::vector<std::string> exposureModules() {
   std::vector<std::string> modules;
   for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
-    if (sensor.exposureControl) modules.push_back(sensor.name);
+    if (sensor.exposureControl()) modules.emplace_back(sensor.name);
   }
   return modules;
 }
@@ -100,33 +100,22 @@ json shippedMapWith(const std::string& module, const json& changes) {
 // ---------------------------------------------------------------------------------------------
 // list
 
-struct ListedSlots {
-  const char* module;
-  bool calculateExposure;
-  bool fillExposureSettings;
-  bool whiteBalanceAndStatistics;
-};
-
+// Every plug-in of the build's list, with the slots the list gives it.
 TEST(CameraHostList, SaysWhichOperationsEachBuiltPluginOffers) {
-  constexpr ListedSlots kExpected[] = {
-      {"imx219", true, true, false},
-      {"imx586", true, true, true},
-      {"lt7911uxc", false, false, false},
-      {"ov2685", true, true, false},
-  };
   const json report = runJson({"list", "--json"});
-  for (const ListedSlots& expected : kExpected) {
-    SCOPED_TRACE(expected.module);
-    const auto plugin = std::find_if(report["plugins"].begin(), report["plugins"].end(),
-                                     [&](const json& p) { return p["module"] == expected.module; });
+  EXPECT_EQ(report["plugins"].size(), std::size(camera_sensors::kCameraSensors));
+  for (const camera_sensors::CameraSensor& sensor : camera_sensors::kCameraSensors) {
+    SCOPED_TRACE(sensor.name);
+    const auto plugin =
+        std::find_if(report["plugins"].begin(), report["plugins"].end(),
+                     [&](const json& p) { return p["module"] == std::string(sensor.name); });
     ASSERT_NE(plugin, report["plugins"].end());
-    const json& offers = (*plugin)["offers"];
     EXPECT_EQ((*plugin)["headerWords"], json({1, 0}));
-    EXPECT_EQ(offers["CalculateExposure"], expected.calculateExposure);
-    EXPECT_EQ(offers["FillExposureSettings"], expected.fillExposureSettings);
-    EXPECT_EQ(offers["FillAutoWhiteBalanceSettings"], expected.whiteBalanceAndStatistics);
-    EXPECT_EQ(offers["StatsParse"], expected.whiteBalanceAndStatistics);
-    EXPECT_EQ(offers["UpdateMaxAnalogGain"], expected.whiteBalanceAndStatistics);
+    const json& offers = (*plugin)["offers"];
+    for (const char* slot : {"CalculateExposure", "FillExposureSettings",
+                             "FillAutoWhiteBalanceSettings", "StatsParse", "UpdateMaxAnalogGain"}) {
+      EXPECT_EQ(offers[slot], sensor.fillsSlot(slot)) << slot;
+    }
   }
 }
 
@@ -316,6 +305,75 @@ TEST(CameraHostSweep, Imx586AchievesTheRequestedGain) {
     EXPECT_NEAR(row["relativeError"].get<double>(), 0.0, 1e-6) << row.dump();
   }
   EXPECT_TRUE(report["achievedFallsAt"].empty());
+}
+
+// Above 10.66 the IMX219 programs analog code 231 and a digital gain that carries the rest: the
+// achieved gain never falls as the request rises and falls short of it by less than 1/256. Below,
+// the plug-in programs the code one lower wherever it derives it again from a rounded-down gain,
+// and the sweep flags exactly those rows (the code 231 it programs above 10.66 is no such row).
+TEST(CameraHostSweep, Imx219AchievesTheRequestAboveTheDigitalSplitAndFlagsLowerCodes) {
+  const json report =
+      runJson({"sweep", "imx219", "--from", "1", "--to", "32", "--step", "0.25", "--json"});
+  // Below 10.66 a lower code may make the achieved gain fall; above it, it never does.
+  for (const json& falls : report["achievedFallsAt"]) EXPECT_LE(falls.get<double>(), 10.66);
+  EXPECT_TRUE(report["achievedModelledBy"].is_null());
+  std::size_t flagged = 0;
+  for (const json& row : report["rows"]) {
+    SCOPED_TRACE(row.dump());
+    const uint32_t reported = row["analogRegisterGain"].get<uint32_t>();
+    const uint32_t programmed = row["programmedAnalogRegisterGain"].get<uint32_t>();
+    const double error = row["relativeError"].get<double>();
+    if (row["requested"].get<double>() > 10.66 && reported > 231) {
+      EXPECT_EQ(programmed, 231u);
+      EXPECT_FALSE(row["programmedCodeOneBelow"].get<bool>());
+      EXPECT_LE(error, 0.0);
+      EXPECT_GT(error, -1.0 / 256.0);
+    } else {
+      EXPECT_EQ(row["programmedCodeOneBelow"].get<bool>(), programmed + 1 == reported);
+      EXPECT_TRUE(programmed == reported || programmed + 1 == reported);
+      if (programmed == reported) {
+        EXPECT_NEAR(error, 0.0, 1e-6);
+      }
+    }
+    flagged += row["programmedCodeOneBelow"].get<bool>() ? 1 : 0;
+  }
+  EXPECT_GT(flagged, 0u);
+}
+
+// What the achieved gain rests on: the OV2685 reports no gain of its code, so its achieved gain
+// is the linear code model's; the others report the gain of the code they chose.
+TEST(CameraHostExpose, NamesTheModelOfAnAchievedGainThePluginDoesNotReport) {
+  const json ov2685 = runJson({"expose", "ov2685", "--gain", "4", "--json"});
+  EXPECT_EQ(ov2685["totalGain"]["achievedModelledBy"], "the linear code model, gain = code / 16");
+  for (const char* module : {"imx586", "imx219"}) {
+    EXPECT_TRUE(
+        runJson({"expose", module, "--gain", "4", "--json"})["totalGain"]["achievedModelledBy"]
+            .is_null())
+        << module;
+  }
+  const tools::ChildRun text = runCameraHost({"expose", "ov2685", "--gain", "4"});
+  EXPECT_NE(text.out.find("computed from the linear code model, gain = code / 16"),
+            std::string::npos)
+      << text.out;
+  const tools::ChildRun sweep = runCameraHost({"sweep", "ov2685", "--from", "1", "--to", "4"});
+  EXPECT_NE(sweep.out.find("achieved gains are computed from the linear code model"),
+            std::string::npos)
+      << sweep.out;
+}
+
+// An IMX219 request of 10.5 carries code 231, and the plug-in programs 230: the report says so
+// where it shows the error.
+TEST(CameraHostExposeText, SaysWhereThePluginProgrammedTheCodeBelow) {
+  const tools::ChildRun run = runCameraHost({"expose", "imx219", "--gain", "10.5"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("the plug-in programmed analog code 230, one below the 231 it was given"),
+            std::string::npos)
+      << run.out;
+  const json report = runJson({"expose", "imx219", "--gain", "10.5", "--json"});
+  EXPECT_TRUE(report["fillExposureSettings"]["programmedCodeOneBelow"].get<bool>());
+  EXPECT_FALSE(runJson({"expose", "imx219", "--gain", "12",
+                        "--json"})["fillExposureSettings"]["programmedCodeOneBelow"]
+                   .get<bool>());
 }
 
 // Where the achieved gain matches every request, the largest error still names a requested gain.
