@@ -26,6 +26,7 @@
 
 #include "frame_sizes.h"
 #include "gstdeflicker.h"
+#include "instruction_count.h"
 #include "stream.h"
 #include "video_layout.h"
 
@@ -130,6 +131,7 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
     detected = frame.luma != before;
   }
   if (!detected) state.SkipWithError("no detection during the warm-up");
+  const InstructionCount counted;
   for (auto _ : state) {
     ++n;
     benchmark::DoNotOptimize(gst_deflicker::stream_process(stream, frame.planes, timestamp()));
@@ -185,10 +187,13 @@ void elementInHarness(benchmark::State& state, FrameSize size, const char* color
     detected = lumaPlane(buffer, info) != before;
   }
   if (!detected) state.SkipWithError("no detection during the warm-up");
-  for (auto _ : state) {
-    ++n;
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(n, GST_SECOND, kFps);
-    buffer = gst_harness_push_and_pull(h, buffer);
+  {
+    const InstructionCount counted;
+    for (auto _ : state) {
+      ++n;
+      GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(n, GST_SECOND, kFps);
+      buffer = gst_harness_push_and_pull(h, buffer);
+    }
   }
   gst_buffer_unref(buffer);
   gst_harness_teardown(h);

@@ -7,7 +7,9 @@
 //   from a gain table, and the gains applied in place to luma and both chroma planes;
 // - pipeline_i420_linear: the same in linear light (a decode table of gamma 2.2; luma through
 //   one table lookup per sample);
-// - statistics / apply alone: the two halves of pipeline_i420.
+// - statistics / apply alone: the two halves of pipeline_i420;
+// - statistics_luma_linear: the statistics in linear light (the linear-light table of the same
+//   decode table; one table lookup per sample), as a camera's stream takes them.
 // The gains differ from 1 in every band, so that no row is skipped.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 
 #include "deflicker_pipeline.h"
 #include "frame_sizes.h"
+#include "instruction_count.h"
 
 namespace deflicker_bench {
 namespace {
@@ -54,14 +57,14 @@ std::vector<float> gammaDecode() {
 }
 
 struct Statistics {
-  static constexpr DeflickerStatsGrid kGrid{64, 16, 1, nullptr};
+  DeflickerStatsGrid grid{64, 16, 1, nullptr};
   int32_t counts[64 * 16];
   int32_t sums[64 * 16];
   DeflickerFrameStats stats{};
 
   void measure(const DeflickerPlane& luma) {
     benchmark::DoNotOptimize(
-        deflicker_plane_statistics(&luma, &kGrid, counts, sums, 64 * 16, &stats));
+        deflicker_plane_statistics(&luma, &grid, counts, sums, 64 * 16, &stats));
     benchmark::ClobberMemory();
   }
 };
@@ -75,6 +78,7 @@ void applyAll(DeflickerApplier* applier, I420Frame& frame) {
 
 void memcpyI420(benchmark::State& state, FrameSize size) {
   I420Frame from(size.width, size.height), to(size.width, size.height);
+  const InstructionCount counted;
   for (auto _ : state) {
     std::memcpy(to.luma.data(), from.luma.data(), from.luma.size());
     std::memcpy(to.chroma_u.data(), from.chroma_u.data(), from.chroma_u.size());
@@ -90,6 +94,7 @@ void pipelineI420(benchmark::State& state, FrameSize size, bool linear, bool mea
   DeflickerApplier* applier = deflicker_applier_create(&setup);
   const DeflickerGainTable table = bandGains();
   Statistics statistics;
+  const InstructionCount counted;
   for (auto _ : state) {
     if (measure) statistics.measure(frame.y);
     if (apply) {
@@ -98,6 +103,17 @@ void pipelineI420(benchmark::State& state, FrameSize size, bool linear, bool mea
     }
   }
   deflicker_applier_destroy(applier);
+}
+
+void statisticsLinear(benchmark::State& state, FrameSize size) {
+  I420Frame frame(size.width, size.height);
+  const std::vector<float> decode = gammaDecode();
+  std::vector<uint16_t> linear(256);
+  deflicker_linear_table(decode.data(), 8, linear.data());
+  Statistics statistics;
+  statistics.grid.linear = linear.data();
+  const InstructionCount counted;
+  for (auto _ : state) statistics.measure(frame.y);
 }
 
 }  // namespace
@@ -115,6 +131,9 @@ void registerPipelineBenchmarks() {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("statistics_luma" + suffix).c_str(), pipelineI420, size, false,
                                  true, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("statistics_luma_linear" + suffix).c_str(), statisticsLinear,
+                                 size)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("apply_i420" + suffix).c_str(), pipelineI420, size, false, false,
                                  true)

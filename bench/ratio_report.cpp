@@ -81,6 +81,7 @@ void RatioReporter::printRatios() const {
     const char* const parts[][2] = {{"pipeline_i420", "statistics and gains"},
                                     {"pipeline_i420_linear", "the same in linear light"},
                                     {"statistics_luma", "statistics alone"},
+                                    {"statistics_luma_linear", "statistics in linear light"},
                                     {"apply_i420", "gains alone"}};
     for (const auto& part : parts) {
       std::snprintf(top, sizeof top, "%s/%s", part[0], size);

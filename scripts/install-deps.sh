@@ -18,6 +18,7 @@ packages=(
   libplplot-dev plplot-driver-cairo fonts-dejavu-core  # flicker-sim pictures: PLplot, its cairo driver, a font
   clang libclang-rt-14-dev           # libFuzzer targets
   libbenchmark-dev libfftw3-dev libkissfft-dev  # benchmarks (reference FFTs are bench-only)
+  valgrind                           # instruction counts of the benchmarks (callgrind)
   abigail-tools                      # ABI baseline check
   # the GStreamer element, its tests (GstHarness) and the end-to-end pipeline
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
