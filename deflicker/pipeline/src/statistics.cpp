@@ -1,6 +1,12 @@
 // Region statistics of a plane: one pass over the rows of each grid row, every row summed
 // region by region into 32-bit accumulators (the sum bound is checked before the pass).
+//
+// The pass is the statistics' whole cost, so its row kernels are chosen per call for the
+// plane's format: contiguous samples summed by a loop the compiler vectorises, or looked up in
+// the linear-light table by an unrolled loop with independent accumulators; the clamps of
+// samples and table entries are taken out of the loop wherever the format allows.
 #include "plane_shape.h"
+#include "statistics_kernels.h"
 
 namespace deflicker_pipeline {
 namespace {
@@ -13,10 +19,6 @@ struct Grid {
   uint32_t step;           // subsampling step, at least 1
   uint32_t region_height;  // plane rows per grid row
 };
-
-uint32_t region_edge(uint32_t region, uint32_t columns, uint32_t width) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(region) * width / columns);
-}
 
 // Multiples of `step` in [begin, end).
 uint32_t lattice_points(uint32_t begin, uint32_t end, uint32_t step) {
@@ -51,76 +53,119 @@ bool grid_fits(const DeflickerPlane& plane, const PlaneShape& shape, const Defli
   return samples * shape.max_value < kSumLimit;
 }
 
-template <typename Sample, bool kClamp, bool kLinear>
-uint32_t region_row_sum(const Sample* row, uint32_t begin, uint32_t end, uint32_t step,
-                        uint32_t max_value, const uint16_t* linear) {
-  uint32_t sum = 0;
-  for (uint32_t x = begin; x < end; x += step) {
-    uint32_t value = row[x];
-    if (kClamp) value = value < max_value ? value : max_value;
-    if (kLinear) {
-      value = linear[value];
-      value = value < max_value ? value : max_value;
-    }
-    sum += value;
+// The sample values of one call: how a raw sample becomes the value that is summed.
+struct SampleValues {
+  uint32_t max_value;
+  const uint16_t* linear;  // nullptr: the samples as they are
+};
+
+// One region's share of one row, from column x (a lattice column) up to `end`; x is left on
+// the first lattice column at or past `end`, where the next region starts.
+using RowSum = uint32_t (*)(const void* row, uint32_t* x, uint32_t end, uint32_t step,
+                            const SampleValues& values);
+
+void clear_grid_row(const DeflickerPlane& plane, const Grid& grid, uint32_t rows_taken,
+                    int32_t* row_counts, int32_t* row_sums) {
+  RegionEdges edges(plane.width, grid.columns);
+  for (uint32_t c = 0; c < grid.columns; ++c) {
+    const uint32_t left = edges.left();
+    edges.next();
+    row_counts[c] =
+        static_cast<int32_t>(rows_taken * lattice_points(left, edges.left(), grid.step));
+    row_sums[c] = 0;
   }
-  return sum;
 }
 
-// Without subsampling the inner loop is contiguous, so the compiler vectorises it.
-template <typename Sample, bool kClamp>
-uint32_t region_row_sum_dense(const Sample* row, uint32_t begin, uint32_t end, uint32_t max_value) {
-  uint32_t sum = 0;
-  for (uint32_t x = begin; x < end; ++x) {
-    uint32_t value = row[x];
-    if (kClamp) value = value < max_value ? value : max_value;
-    sum += value;
+void add_row(const void* row, const DeflickerPlane& plane, const Grid& grid, RowSum sum,
+             const SampleValues& values, int32_t* row_sums) {
+  RegionEdges edges(plane.width, grid.columns);
+  uint32_t x = 0;
+  for (uint32_t c = 0; c < grid.columns; ++c) {
+    edges.next();
+    const uint32_t region = sum(row, &x, edges.left(), grid.step, values);
+    row_sums[c] = static_cast<int32_t>(static_cast<uint32_t>(row_sums[c]) + region);
   }
-  return sum;
 }
 
-template <typename Sample, bool kClamp, bool kLinear>
-void measure(const DeflickerPlane& plane, const PlaneShape& shape, const Grid& grid,
-             const uint16_t* linear, int32_t* counts, int32_t* sums) {
+void measure(const DeflickerPlane& plane, const Grid& grid, RowSum sum, const SampleValues& values,
+             int32_t* counts, int32_t* sums) {
   for (uint32_t r = 0; r < grid.rows; ++r) {
     const uint32_t top = r * grid.region_height;
     const uint32_t rows_taken = lattice_points(top, top + grid.region_height, grid.step);
     int32_t* row_sums = sums + static_cast<size_t>(r) * grid.columns;
-    int32_t* row_counts = counts + static_cast<size_t>(r) * grid.columns;
-    for (uint32_t c = 0; c < grid.columns; ++c) {
-      const uint32_t left = region_edge(c, grid.columns, plane.width);
-      const uint32_t right = region_edge(c + 1, grid.columns, plane.width);
-      row_counts[c] = static_cast<int32_t>(rows_taken * lattice_points(left, right, grid.step));
-      row_sums[c] = 0;
-    }
+    clear_grid_row(plane, grid, rows_taken, counts + static_cast<size_t>(r) * grid.columns,
+                   row_sums);
     for (uint32_t y = round_up(top, grid.step); y < top + grid.region_height; y += grid.step) {
-      const Sample* row = plane_row<const Sample>(plane, y);
-      for (uint32_t c = 0; c < grid.columns; ++c) {
-        const uint32_t left = region_edge(c, grid.columns, plane.width);
-        const uint32_t right = region_edge(c + 1, grid.columns, plane.width);
-        const uint32_t sum =
-            (!kLinear && grid.step == 1)
-                ? region_row_sum_dense<Sample, kClamp>(row, left, right, shape.max_value)
-                : region_row_sum<Sample, kClamp, kLinear>(row, round_up(left, grid.step), right,
-                                                          grid.step, shape.max_value, linear);
-        row_sums[c] = static_cast<int32_t>(static_cast<uint32_t>(row_sums[c]) + sum);
-      }
+      add_row(plane_row<const unsigned char>(plane, y), plane, grid, sum, values, row_sums);
     }
   }
 }
 
-template <typename Sample>
-void measure_samples(const DeflickerPlane& plane, const PlaneShape& shape, const Grid& grid,
-                     const uint16_t* linear, int32_t* counts, int32_t* sums) {
-  // Samples of the full width need no clamp; a narrower depth may find stray high bits.
-  const bool clamp = shape.depth < sizeof(Sample) * 8;
-  if (linear != nullptr) {
-    measure<Sample, true, true>(plane, shape, grid, linear, counts, sums);
-  } else if (clamp) {
-    measure<Sample, true, false>(plane, shape, grid, linear, counts, sums);
-  } else {
-    measure<Sample, false, false>(plane, shape, grid, linear, counts, sums);
+// ---- Choosing the row kernel ------------------------------------------------------------------
+
+// One region's share of a row with the clamps of the format compiled in or out; the step is
+// the same for every call of a pass, so its branch costs nothing.
+template <typename Sample, bool kClampSample, bool kLookup, bool kClampEntry>
+uint32_t row_sum(const void* row, uint32_t* x, uint32_t end, uint32_t step, const SampleValues& v) {
+  const auto* samples = static_cast<const Sample*>(row);
+  if (step > 1) {
+    return strided_row_sum<Sample, kClampSample, kLookup, kClampEntry>(samples, x, end, step,
+                                                                       v.linear, v.max_value);
   }
+  if (!kLookup && !kClampSample && sizeof(Sample) == 1) {
+    const uint32_t sum8 = dense_row_sum8(static_cast<const uint8_t*>(row), *x, end);
+    *x = end;
+    return sum8;
+  }
+  const uint32_t sum = kLookup ? lookup_row_sum<Sample, kClampSample, kClampEntry>(
+                                     samples, *x, end, v.linear, v.max_value)
+                               : dense_row_sum<Sample, kClampSample>(samples, *x, end, v.max_value);
+  *x = end;
+  return sum;
+}
+
+template <typename Sample, bool kClampSample>
+RowSum row_kernel_of(bool lookup, bool clamp_entry) {
+  if (!lookup) return row_sum<Sample, kClampSample, false, false>;
+  return clamp_entry ? row_sum<Sample, kClampSample, true, true>
+                     : row_sum<Sample, kClampSample, true, false>;
+}
+
+template <typename Sample>
+RowSum row_kernel(bool clamp_sample, bool lookup, bool clamp_entry) {
+  return clamp_sample ? row_kernel_of<Sample, true>(lookup, clamp_entry)
+                      : row_kernel_of<Sample, false>(lookup, clamp_entry);
+}
+
+// 8-bit samples in linear light: a table of all 256 sample values, with the sample beyond the
+// depth and the entry beyond max_value clamped once here rather than at every sample.
+void clamped_table8(const uint16_t* linear, uint32_t max_value, uint16_t* table) {
+  for (uint32_t value = 0; value < 256; ++value) {
+    const uint32_t entry = linear[value < max_value ? value : max_value];
+    table[value] = static_cast<uint16_t>(entry < max_value ? entry : max_value);
+  }
+}
+
+// The kernel for the plane's format, and in *values the table it looks up (table8 for 8-bit
+// samples in linear light). Samples of the full width need no clamp, a narrower depth may find
+// stray high bits; a 16-bit table is the caller's, and its entries need a clamp only if one of
+// them is above max_value.
+RowSum choose_kernel(const PlaneShape& shape, const uint16_t* linear, uint16_t* table8,
+                     SampleValues* values) {
+  values->max_value = shape.max_value;
+  values->linear = linear;
+  const bool clamp_sample = shape.depth < shape.bytes * 8;
+  if (linear == nullptr) {
+    return shape.bytes == 1 ? row_kernel<uint8_t>(clamp_sample, false, false)
+                            : row_kernel<uint16_t>(clamp_sample, false, false);
+  }
+  if (shape.bytes == 1) {
+    clamped_table8(linear, shape.max_value, table8);
+    values->linear = table8;
+    return row_kernel<uint8_t>(false, true, false);
+  }
+  const bool clamp_entry = !entries_within(linear, shape.max_value + 1, shape.max_value);
+  return row_kernel<uint16_t>(clamp_sample, true, clamp_entry);
 }
 
 }  // namespace
@@ -137,11 +182,10 @@ extern "C" int deflicker_plane_statistics(const DeflickerPlane* plane,
       stats == nullptr || !grid_fits(*plane, shape, *grid, capacity, &fitted)) {
     return -1;
   }
-  if (shape.bytes == 1) {
-    measure_samples<uint8_t>(*plane, shape, fitted, grid->linear, counts, sums);
-  } else {
-    measure_samples<uint16_t>(*plane, shape, fitted, grid->linear, counts, sums);
-  }
+  SampleValues values;
+  uint16_t table8[256];
+  const RowSum kernel = choose_kernel(shape, grid->linear, table8, &values);
+  measure(*plane, fitted, kernel, values, counts, sums);
   stats->regions_per_row = fitted.columns;
   stats->row_num = fitted.rows;
   stats->region_height = fitted.region_height;
