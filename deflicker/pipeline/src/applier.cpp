@@ -36,35 +36,47 @@ uint32_t entry_value(const DeflickerApplier& applier, uint32_t entry) {
   return value < applier.shape.max_value ? value : applier.shape.max_value;
 }
 
-// 8-bit samples: the nearest code of every value's light times the gain.
-void build_band_table8(const DeflickerApplier& applier, float gain, uint8_t* table) {
-  const uint32_t last = applier.shape.max_value;
-  uint32_t found = 0;
+// The identity: the table of a band whose gain is exactly 1.
+template <typename Code>
+void identity_table(const DeflickerApplier& applier, Code* table) {
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
-    const uint32_t value = entry_value(applier, entry);
-    if (gain == 1.0f) {
-      table[entry] = static_cast<uint8_t>(value);
-      continue;
-    }
-    found = nearest_code(applier.decode, last, found, applier.decode[value] * gain);
-    table[entry] = static_cast<uint8_t>(found);
-    // The next entry's light is at least this one's: its answer is not below found - 1.
-    found = found > 0 ? found - 1 : 0;
+    table[entry] = static_cast<Code>(entry_value(applier, entry));
+  }
+}
+
+// 8-bit samples: the nearest code of every value's light times the gain. The lights rise with
+// the entries (the decode table does not fall and the gain is not negative), so the first code
+// whose light is not below an entry's light is never below the previous entry's: one walk
+// through the decode table beside the entries (a merge of two rising sequences) finds them
+// all, where a search per entry would start over.
+void build_band_table8(const DeflickerApplier& applier, float gain, uint8_t* table) {
+  if (gain == 1.0f) {
+    identity_table(applier, table);
+    return;
+  }
+  const float* decode = applier.decode;
+  const uint32_t last = applier.shape.max_value;
+  uint32_t above = 0;
+  // An entry per byte value; the values past the depth stand for the largest.
+  for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
+    const float light = decode[entry < last ? entry : last] * gain;
+    while (above <= last && decode[above] < light) ++above;
+    table[entry] = static_cast<uint8_t>(nearest_code(decode, last, above, light));
   }
 }
 
 // 16-bit samples: the same at every 2^shift-th value, and beyond the ends of the decode table
 // the code its end steps extend to.
 void build_band_table16(const DeflickerApplier& applier, float gain, int32_t* table) {
+  if (gain == 1.0f) {
+    identity_table(applier, table);
+    return;
+  }
   const uint32_t last = applier.shape.max_value;
   const float white = applier.decode[last];
   const float black = applier.decode[0];
-  uint32_t found = 0;
+  uint32_t above = 0;
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
-    if (gain == 1.0f) {
-      table[entry] = static_cast<int32_t>(entry_value(applier, entry));
-      continue;
-    }
     const float light = applier.decode[entry_value(applier, entry)] * gain;
     if (light > white || light < black) {
       const double code = extended_code_of_light(applier.decode, last, applier.slopes, light);
@@ -72,9 +84,8 @@ void build_band_table16(const DeflickerApplier& applier, float gain, int32_t* ta
                                 : static_cast<int32_t>(round_to<uint32_t>(code));
       continue;
     }
-    found = nearest_code(applier.decode, last, found, light);
-    table[entry] = static_cast<int32_t>(found);
-    found = found > 0 ? found - 1 : 0;
+    above = first_not_below(applier.decode, last, above, light);
+    table[entry] = static_cast<int32_t>(nearest_code(applier.decode, last, above, light));
   }
 }
 
@@ -88,74 +99,94 @@ float chroma_gain_of(const DeflickerApplier& applier, float gain) {
 
 // ---- The row kernels ------------------------------------------------------------------------
 
-// The gain is taken to 1/65536: G = round(gain * 2^16), and the rounding offset
-// C = neutral * (2^16 - G) + 2^15 is exact.
-RowGain row_gain(float gain, uint32_t neutral) {
-  const int64_t scale = round_to<uint32_t>(static_cast<double>(gain) * 65536.0);
-  const int64_t bias = static_cast<int64_t>(neutral) * (65536 - scale) + 32768;
-  return RowGain{static_cast<uint32_t>(scale >> 16), static_cast<uint32_t>(scale & 0xFFFF),
-                 static_cast<int32_t>(bias >> 16), static_cast<uint32_t>(bias & 0xFFFF)};
+// The gain taken to 1/65536, G = round(gain * 2^16) (at most 2^20), split with a signed
+// fraction: the fraction is G's low 16 bits taken in -2^15 .. 2^15 - 1, the whole part what
+// remains.
+RowGain row_gain(float gain) {
+  const auto scale = static_cast<int32_t>(round_to<uint32_t>(static_cast<double>(gain) * 65536.0));
+  const int32_t fraction = ((scale + 32768) & 0xFFFF) - 32768;
+  return RowGain{(scale - fraction) >> 16, fraction};
 }
 
-// 8-bit samples in 16-bit lanes: x * fraction in a high and a low half, the low half's carry
-// with the offset fraction added by hand. Every intermediate value fits 16 bits (signed for the
-// sum: at most 255 * 16 + 255 + 128 above 0, at least -128 * 15 below). Kept apart from its
-// caller with 16-bit arguments, so that the vectoriser sees 16-bit multiplies (a high and a low
-// one on SSE2 and NEON alike) rather than 32-bit ones.
-__attribute__((noinline)) void scale_row8(uint8_t* __restrict row, uint32_t width, uint16_t whole,
-                                          uint16_t fraction, int16_t offset,
-                                          uint16_t offset_fraction, int16_t most) {
+// 8-bit samples in 16-bit lanes (RowGain says why every term fits: at most 255 * 16 + 128 above
+// 0 and -128 * 16 - 128 below). kCentred: a chroma plane, scaled around its neutral value and
+// clamped below at 0; a light plane's result cannot fall below 0. kUnitWhole: the whole part is
+// 1, as it is for every gain from 0.5 to 1.5 (the signed fraction takes the rest), which spares
+// a multiply. Kept apart from its caller with 16-bit arguments, so that the vectoriser sees
+// 16-bit multiplies.
+template <bool kCentred, bool kUnitWhole>
+__attribute__((noinline)) void scale_row8(uint8_t* __restrict row, uint32_t width, int16_t neutral,
+                                          int16_t whole, int16_t fraction, int16_t most) {
   for (uint32_t x = 0; x < width; ++x) {
-    const uint16_t sample = row[x];
-    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
-    const auto low = static_cast<uint16_t>(sample * fraction);
-    const uint16_t carry = static_cast<uint16_t>(low + offset_fraction) < low ? 1 : 0;
-    auto value = static_cast<int16_t>(sample * whole + offset + high + carry);
-    value = value > 0 ? value : 0;
-    row[x] = static_cast<uint8_t>(value < most ? value : most);
+    const auto d = static_cast<int16_t>(kCentred ? row[x] - neutral : row[x]);
+    const auto high = static_cast<int16_t>((static_cast<int32_t>(d) * fraction) >> 16);
+    const auto low =
+        static_cast<uint16_t>(static_cast<uint16_t>(d) * static_cast<uint16_t>(fraction));
+    const auto scaled = static_cast<int16_t>(kUnitWhole ? d : d * whole);
+    auto value = static_cast<int16_t>(scaled + high + (low >> 15));
+    if (kCentred) {
+      value = static_cast<int16_t>(value + neutral);
+      value = value > 0 ? value : 0;
+    }
+    value = value < most ? value : most;
+    row[x] = static_cast<uint8_t>(value);
   }
 }
 
-// The same for a light plane, whose offset is exactly one half: the carry of the low half is
-// its top bit, and nothing can fall below 0.
-__attribute__((noinline)) void scale_light_row8(uint8_t* __restrict row, uint32_t width,
-                                                uint16_t whole, uint16_t fraction, uint16_t most) {
-  for (uint32_t x = 0; x < width; ++x) {
-    const uint16_t sample = row[x];
-    const auto high = static_cast<uint16_t>((static_cast<uint32_t>(sample) * fraction) >> 16);
-    const auto low = static_cast<uint16_t>(sample * fraction);
-    const auto value = static_cast<uint16_t>(sample * whole + high + (low >> 15));
-    row[x] = static_cast<uint8_t>(value < most ? value : most);
+template <bool kCentred>
+void scale_row8(uint8_t* row, uint32_t width, int16_t neutral, int16_t whole, int16_t fraction,
+                int16_t most) {
+  if (whole == 1) {
+    scale_row8<kCentred, true>(row, width, neutral, whole, fraction, most);
+  } else {
+    scale_row8<kCentred, false>(row, width, neutral, whole, fraction, most);
   }
 }
 
-void scale_row8(uint8_t* row, uint32_t width, const RowGain& gain, uint32_t max_value) {
-  if (gain.offset == 0 && gain.offset_fraction == 0x8000u) {
-    scale_light_row8(row, width, static_cast<uint16_t>(gain.whole),
-                     static_cast<uint16_t>(gain.fraction), static_cast<uint16_t>(max_value));
-    return;
+void scale_row8(uint8_t* row, uint32_t width, const RowGain& gain, uint32_t neutral,
+                uint32_t max_value) {
+  const auto whole = static_cast<int16_t>(gain.whole);
+  const auto fraction = static_cast<int16_t>(gain.fraction);
+  const auto most = static_cast<int16_t>(max_value);
+  if (neutral == 0) {
+    scale_row8<false>(row, width, 0, whole, fraction, most);
+  } else {
+    scale_row8<true>(row, width, static_cast<int16_t>(neutral), whole, fraction, most);
   }
-  scale_row8(row, width, static_cast<uint16_t>(gain.whole), static_cast<uint16_t>(gain.fraction),
-             static_cast<int16_t>(gain.offset), static_cast<uint16_t>(gain.offset_fraction),
-             static_cast<int16_t>(max_value));
 }
 
-// 16-bit samples in 32-bit lanes, the same way.
-void scale_row16(uint16_t* __restrict row, uint32_t width, const RowGain& gain,
+// 16-bit samples in 32-bit lanes, the same way (|d * fraction| < 65536 * 32768 = 2^31).
+void scale_row16(uint16_t* __restrict row, uint32_t width, const RowGain& gain, uint32_t neutral,
                  uint32_t max_value) {
+  const auto centre = static_cast<int32_t>(neutral);
   const auto most = static_cast<int32_t>(max_value);
   for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t sample = row[x];
-    const uint32_t product = sample * gain.fraction;
-    const uint32_t carry = (product & 0xFFFFu) + gain.offset_fraction > 0xFFFFu ? 1u : 0u;
-    auto value = static_cast<int32_t>(sample * gain.whole + (product >> 16) + carry) + gain.offset;
+    const int32_t d = static_cast<int32_t>(row[x]) - centre;
+    const int32_t product = d * gain.fraction;
+    int32_t value = centre + d * gain.whole + (product >> 16) + ((product & 0xFFFF) >> 15);
     value = value > 0 ? value : 0;
     row[x] = static_cast<uint16_t>(value < most ? value : most);
   }
 }
 
-void lookup_row8(uint8_t* row, uint32_t width, const uint8_t* table) {
-  for (uint32_t x = 0; x < width; ++x) row[x] = table[row[x]];
+// One table lookup per sample: unrolled by hand so that the lookups of four samples overlap, the
+// table and the row declared apart (restrict) so that a store to the row does not hold up the
+// next lookups. (GCC 12 for x86-64 goes further and gathers 16 lookups in general registers for
+// one vector store; that measured about a fifth faster than the scalar loop.)
+void lookup_row8(uint8_t* __restrict row, uint32_t width, const uint8_t* __restrict table) {
+  uint8_t* sample = row;
+  uint8_t* const past = row + width;
+  for (; past - sample >= 4; sample += 4) {
+    const uint8_t a = table[sample[0]];
+    const uint8_t b = table[sample[1]];
+    const uint8_t c = table[sample[2]];
+    const uint8_t d = table[sample[3]];
+    sample[0] = a;
+    sample[1] = b;
+    sample[2] = c;
+    sample[3] = d;
+  }
+  for (; sample < past; ++sample) *sample = table[*sample];
 }
 
 // 16-bit samples through a table of every 2^shift-th value, interpolated in between and
@@ -193,11 +224,13 @@ void apply_row(const DeflickerApplier& applier, const DeflickerPlane& plane, uin
     }
     return;
   }
-  const RowGain fixed = row_gain(gain, chroma ? applier.neutral : 0);
+  const RowGain fixed = row_gain(gain);
+  const uint32_t neutral = chroma ? applier.neutral : 0;
   if (applier.shape.bytes == 1) {
-    scale_row8(plane_row<uint8_t>(plane, y), plane.width, fixed, applier.shape.max_value);
+    scale_row8(plane_row<uint8_t>(plane, y), plane.width, fixed, neutral, applier.shape.max_value);
   } else {
-    scale_row16(plane_row<uint16_t>(plane, y), plane.width, fixed, applier.shape.max_value);
+    scale_row16(plane_row<uint16_t>(plane, y), plane.width, fixed, neutral,
+                applier.shape.max_value);
   }
 }
 

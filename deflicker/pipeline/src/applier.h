@@ -16,16 +16,16 @@ inline constexpr float kMostGain = 16.0f;
 // Sample values per 16-bit linear-light table step: 2^(depth - kTableBits) for deeper samples.
 inline constexpr uint32_t kTableBits = 10;
 
-// One band's gain on a row for the direct kernels, in fixed point with 16 fraction bits:
-// neutral + (x - neutral) * gain + 1/2 = x * (whole + fraction / 2^16) + (offset + offset_fraction
-// / 2^16), so that the result, rounded down, is x * gain rounded halves up. The parts keep every
-// product within 16 bits for 8-bit samples (a high and a low multiply, which vectorise on SSE2
-// and NEON alike) and within 32 bits for 16-bit samples.
+// One band's gain on a row for the direct kernels, in fixed point: G = round(gain * 2^16),
+// split as whole * 2^16 + fraction with a signed fraction in -2^15 .. 2^15 - 1. With d = x -
+// neutral (neutral 0 for a light plane), the gain's result rounded halves up is
+//   neutral + floor((d * G + 2^15) / 2^16) = neutral + d * whole + high + (low >> 15),
+// high and low being the signed high and the low 16 bits of d * fraction: a signed high and a
+// low multiply, which SSE2 and NEON have for 16-bit lanes (8-bit samples); 16-bit samples take
+// the same in 32-bit lanes. The split is exact, so the result is x * gain taken to 1/65536.
 struct RowGain {
-  uint32_t whole;            // integer part of the gain: 0 .. 16
-  uint32_t fraction;         // its fraction, in 1/65536
-  int32_t offset;            // integer part of neutral * (1 - gain) + 1/2, rounded down
-  uint32_t offset_fraction;  // its fraction, in 1/65536
+  int32_t whole;     // 0 .. 16
+  int32_t fraction;  // -32768 .. 32767
 };
 
 }  // namespace deflicker_pipeline

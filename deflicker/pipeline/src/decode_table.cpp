@@ -17,9 +17,9 @@ bool decode_table_usable(const float* decode, uint32_t entries) {
   return decode[entries - 1] > 0.0f;
 }
 
-// First index in [from, last] whose light is at least `light`, or last + 1: a galloping
-// search, since successive calls ask for nearby values.
-static uint32_t first_not_below(const float* decode, uint32_t last, uint32_t from, float light) {
+// A galloping search: steps of 1, 2, 4 ... from `from` until the light is reached, then a
+// binary search within the last step.
+uint32_t first_not_below(const float* decode, uint32_t last, uint32_t from, float light) {
   uint32_t low = from;
   uint32_t step = 1;
   uint32_t high = from;
@@ -38,15 +38,6 @@ static uint32_t first_not_below(const float* decode, uint32_t last, uint32_t fro
     }
   }
   return low;
-}
-
-uint32_t nearest_code(const float* decode, uint32_t last, uint32_t from, float light) {
-  const uint32_t above = first_not_below(decode, last, from, light);
-  if (above > last) return last;
-  if (above == 0) return 0;
-  const float over = decode[above] - light;
-  const float under = light - decode[above - 1];
-  return under < over ? above - 1 : above;
 }
 
 double code_of_light(const float* decode, uint32_t last, double light) {

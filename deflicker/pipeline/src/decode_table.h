@@ -9,9 +9,22 @@ namespace deflicker_pipeline {
 // True for `entries` finite, non-decreasing values whose last one is above 0.
 bool decode_table_usable(const float* decode, uint32_t entries);
 
-// The sample value whose light is nearest `light` (halves to the larger value), searched in
-// decode[from .. last]; the caller knows that the answer is not below `from`.
-uint32_t nearest_code(const float* decode, uint32_t last, uint32_t from, float light);
+// The first value in from .. last whose light is at least `light`, or last + 1 when there is
+// none; the caller knows that the answer is not below `from`. The search gallops from `from`,
+// so a caller that asks for rising lights and passes its previous answer pays a step or two per
+// call, and the answer is the same as a search from 0.
+uint32_t first_not_below(const float* decode, uint32_t last, uint32_t from, float light);
+
+// The sample value whose light is nearest `light` (halves to the larger value), given `above`,
+// the first value whose light is at least `light` (first_not_below). Inline: the per-band
+// tables ask it for every entry of every band, every frame.
+inline uint32_t nearest_code(const float* decode, uint32_t last, uint32_t above, float light) {
+  if (above > last) return last;
+  if (above == 0) return 0;
+  const float over = decode[above] - light;
+  const float under = light - decode[above - 1];
+  return under < over ? above - 1 : above;
+}
 
 // The sample value, with a fraction, whose light is `light`: linear between neighbouring
 // values, clamped to 0 .. last.
