@@ -19,9 +19,11 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_sizes.h"
@@ -35,6 +37,13 @@ namespace {
 
 constexpr int kFps = 30;
 constexpr uint32_t kMostWarmUpFrames = 400;
+
+// The warm-up leaves the library's worker a moment after every frame, as a stream's frame period
+// does: without it the detection may not be published within the warm-up where threads run
+// slowly (under valgrind).
+void letTheWorkerRun() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // Luma rows under a lamp flickering at 100 Hz, read out over one frame period; chroma tinted.
 void fillBanded(uint8_t* luma, size_t stride, uint32_t width, uint32_t height, uint32_t frame) {
@@ -129,6 +138,7 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
     const std::vector<uint8_t> before = frame.luma;
     gst_deflicker::stream_process(stream, frame.planes, timestamp());
     detected = frame.luma != before;
+    letTheWorkerRun();
   }
   if (!detected) state.SkipWithError("no detection during the warm-up");
   const InstructionCount counted;
@@ -185,6 +195,7 @@ void elementInHarness(benchmark::State& state, FrameSize size, const char* color
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(n, GST_SECOND, kFps);
     buffer = gst_harness_push_and_pull(h, buffer);
     detected = lumaPlane(buffer, info) != before;
+    letTheWorkerRun();
   }
   if (!detected) state.SkipWithError("no detection during the warm-up");
   {

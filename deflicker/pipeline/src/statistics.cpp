@@ -103,32 +103,43 @@ void measure(const DeflickerPlane& plane, const Grid& grid, RowSum sum, const Sa
 
 // ---- Choosing the row kernel ------------------------------------------------------------------
 
-// One region's share of a row with the clamps of the format compiled in or out; the step is
-// the same for every call of a pass, so its branch costs nothing.
-template <typename Sample, bool kClampSample, bool kLookup, bool kClampEntry>
-uint32_t row_sum(const void* row, uint32_t* x, uint32_t end, uint32_t step, const SampleValues& v) {
+// One region's share of a row through the table, with the clamps of the format compiled in or
+// out.
+template <typename Sample, bool kClampSample, bool kClampEntry>
+uint32_t looked_up_sum(const void* row, uint32_t* x, uint32_t end, uint32_t step,
+                       const SampleValues& v) {
   const auto* samples = static_cast<const Sample*>(row);
   if (step > 1) {
-    return strided_row_sum<Sample, kClampSample, kLookup, kClampEntry>(samples, x, end, step,
-                                                                       v.linear, v.max_value);
+    return lookup_strided_sum<Sample, kClampSample, kClampEntry>(samples, x, end, step, v.linear,
+                                                                 v.max_value);
   }
-  if (!kLookup && !kClampSample && sizeof(Sample) == 1) {
-    const uint32_t sum8 = dense_row_sum8(static_cast<const uint8_t*>(row), *x, end);
-    *x = end;
-    return sum8;
-  }
-  const uint32_t sum = kLookup ? lookup_row_sum<Sample, kClampSample, kClampEntry>(
-                                     samples, *x, end, v.linear, v.max_value)
-                               : dense_row_sum<Sample, kClampSample>(samples, *x, end, v.max_value);
+  const uint32_t sum =
+      lookup_row_sum<Sample, kClampSample, kClampEntry>(samples, *x, end, v.linear, v.max_value);
   *x = end;
   return sum;
 }
 
+// One region's share of a row of samples as they are: contiguous runs vectorised (8-bit samples
+// of the full depth 16 bytes at a time), subsampled ones one by one. The step is the same for
+// every call of a pass, so its branch costs nothing.
+template <typename Sample, bool kClampSample>
+uint32_t direct_sum(const void* row, uint32_t* x, uint32_t end, uint32_t step,
+                    const SampleValues& v) {
+  const auto* samples = static_cast<const Sample*>(row);
+  if (step > 1) return strided_row_sum<Sample, kClampSample>(samples, x, end, step, v.max_value);
+  const uint32_t begin = *x;
+  *x = end;
+  if (sizeof(Sample) == 1 && !kClampSample) {
+    return dense_row_sum8(static_cast<const uint8_t*>(row), begin, end);
+  }
+  return dense_row_sum<Sample, kClampSample>(samples, begin, end, v.max_value);
+}
+
 template <typename Sample, bool kClampSample>
 RowSum row_kernel_of(bool lookup, bool clamp_entry) {
-  if (!lookup) return row_sum<Sample, kClampSample, false, false>;
-  return clamp_entry ? row_sum<Sample, kClampSample, true, true>
-                     : row_sum<Sample, kClampSample, true, false>;
+  if (!lookup) return direct_sum<Sample, kClampSample>;
+  return clamp_entry ? looked_up_sum<Sample, kClampSample, true>
+                     : looked_up_sum<Sample, kClampSample, false>;
 }
 
 template <typename Sample>

@@ -3,6 +3,7 @@
 // instantiated for the clamps a format needs, so that the common formats run without any.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -58,24 +59,31 @@ uint32_t dense_row_sum(const Sample* row, uint32_t begin, uint32_t end, uint32_t
   return sum;
 }
 
-// Contiguous 8-bit samples of the full depth: the sum of |x - floor| with a floor of 0, which
-// is the sum of x, written as a difference so that the vectoriser uses the instruction that
-// sums the absolute differences of 16 bytes at once (psadbw on x86-64's SSE2, uabal/uadalp on
-// NEON) instead of widening every byte to 32 bits. The floor is hidden from the optimiser (an
-// empty asm that may change it), which would otherwise see the 0 and fold the difference away.
+// The sum of |x - floor| for 8-bit samples with a floor of 0 is the sum of x; written as a
+// difference it lets the vectoriser use the instruction that sums the absolute differences of
+// 16 bytes at once (psadbw on x86-64's SSE2, uabal/uadalp on NEON) instead of widening every
+// byte to 32 bits. The floor is hidden from the optimiser (an empty asm that may change it),
+// which would otherwise see the 0 and fold the difference away.
+inline uint8_t opaque_zero() {
+  uint8_t zero = 0;
+  __asm__("" : "+r"(zero));
+  return zero;
+}
+
+// Contiguous 8-bit samples of the full depth.
 inline uint32_t dense_row_sum8(const uint8_t* row, uint32_t begin, uint32_t end) {
-  uint8_t floor = 0;
-  __asm__("" : "+r"(floor));
+  const int floor = opaque_zero();
   uint32_t sum = 0;
   for (uint32_t x = begin; x < end; ++x) {
-    sum += static_cast<uint32_t>(abs(static_cast<int>(row[x]) - static_cast<int>(floor)));
+    sum += static_cast<uint32_t>(abs(static_cast<int>(row[x]) - floor));
   }
   return sum;
 }
 
-// Contiguous samples through the table. No compiler vectorises a table lookup on the baseline
-// targets, so the loop is unrolled by hand with four independent sums: the lookups of
-// neighbouring samples then overlap instead of waiting on one chain of additions.
+// Contiguous samples through the table. No compiler vectorises a lookup that sums well (GCC's
+// emulated gathers of an index-counted loop measured slower), so the loop is unrolled by hand
+// with four independent sums: the lookups of neighbouring samples overlap instead of waiting
+// on one chain of additions.
 template <typename Sample, bool kClampSample, bool kClampEntry>
 uint32_t lookup_row_sum(const Sample* row, uint32_t begin, uint32_t end, const uint16_t* table,
                         uint32_t max_value) {
@@ -93,15 +101,37 @@ uint32_t lookup_row_sum(const Sample* row, uint32_t begin, uint32_t end, const u
   return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
-// Every step-th sample from *x (a column of the subsampling lattice) up to `end`; *x is left on
-// the first lattice column at or past `end`, where the next region's samples start.
-template <typename Sample, bool kClampSample, bool kLookup, bool kClampEntry>
+// The same for every step-th sample from *x (a column of the subsampling lattice) up to `end`;
+// *x is left on the first lattice column at or past `end`, where the next region's samples
+// start.
+template <typename Sample, bool kClampSample, bool kClampEntry>
+uint32_t lookup_strided_sum(const Sample* row, uint32_t* x, uint32_t end, uint32_t step,
+                            const uint16_t* table, uint32_t max_value) {
+  uint32_t sums[4] = {0, 0, 0, 0};
+  // Indices of the machine's width: no 32-bit wrap-around for the compiler to preserve.
+  size_t column = *x;
+  const size_t stride = step;
+  for (; column + 3 * stride < end; column += 4 * stride) {
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      sums[lane] += sample_value<kClampSample, true, kClampEntry>(row[column + lane * stride],
+                                                                  table, max_value);
+    }
+  }
+  for (; column < end; column += stride) {
+    sums[0] += sample_value<kClampSample, true, kClampEntry>(row[column], table, max_value);
+  }
+  *x = static_cast<uint32_t>(column);
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
+// Every step-th sample as it is, from *x up to `end`, *x left as lookup_strided_sum leaves it.
+template <typename Sample, bool kClampSample>
 uint32_t strided_row_sum(const Sample* row, uint32_t* x, uint32_t end, uint32_t step,
-                         const uint16_t* table, uint32_t max_value) {
+                         uint32_t max_value) {
   uint32_t sum = 0;
   uint32_t column = *x;
   for (; column < end; column += step) {
-    sum += sample_value<kClampSample, kLookup, kClampEntry>(row[column], table, max_value);
+    sum += sample_value<kClampSample, false, false>(row[column], nullptr, max_value);
   }
   *x = column;
   return sum;
