@@ -53,10 +53,19 @@ uint32_t roundedAndClamped(double value, uint32_t most) {
   return static_cast<uint32_t>(std::clamp(std::floor(value + 0.5), 0.0, static_cast<double>(most)));
 }
 
+// Gains from 0 to 16 across the bands: whole parts 0, 1 and above, fractions on both sides of
+// one half, and the ends.
+float wideGain(int band) {
+  const float gains[] = {0.0f, 0.3f,    0.4999f, 0.5f, 0.50001f, 0.75f, 1.4999f,
+                         1.5f, 1.5001f, 2.25f,   3.7f, 15.99f,   16.0f};
+  return gains[band % 13] + 1e-5f * static_cast<float>(band / 13);
+}
+
 struct DirectCase {
   const char* name;
   uint32_t bits, depth, width, height;
   DeflickerPlaneRole role;
+  float (*gainOfBand)(int band) = sweepGain;
 };
 
 class DirectGains : public testing::TestWithParam<DirectCase> {};
@@ -71,7 +80,7 @@ TEST_P(DirectGains, EveryRowTakesItsBandsGainRoundedAndClamped) {
   plane.fill(original);
   Applier applier = makeApplier(c.bits, c.depth);
   ASSERT_TRUE(applier);
-  const DeflickerGainTable table = gainTable(sweepGain);
+  const DeflickerGainTable table = gainTable(c.gainOfBand);
   ASSERT_EQ(deflicker_applier_prepare(applier.get(), &table), 0);
   ASSERT_EQ(deflicker_applier_apply(applier.get(), plane.get(), c.role), 0);
   for (uint32_t y = 0; y < c.height; ++y) {
@@ -86,16 +95,23 @@ TEST_P(DirectGains, EveryRowTakesItsBandsGainRoundedAndClamped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Planes, DirectGains,
-    testing::Values(DirectCase{"Luma8", 8, 0, 300, 256, DEFLICKER_PLANE_LIGHT},
-                    DirectCase{"Luma8FewRows", 8, 0, 64, 37, DEFLICKER_PLANE_LIGHT},
-                    DirectCase{"Luma8ManyRows", 8, 0, 50, 1000, DEFLICKER_PLANE_LIGHT},
-                    DirectCase{"Chroma8", 8, 0, 160, 128, DEFLICKER_PLANE_CHROMA},
-                    DirectCase{"InterleavedChroma8", 8, 0, 2 * 81, 45, DEFLICKER_PLANE_CHROMA},
-                    DirectCase{"Luma16", 16, 0, 700, 130, DEFLICKER_PLANE_LIGHT},
-                    DirectCase{"Chroma16", 16, 0, 700, 64, DEFLICKER_PLANE_CHROMA},
-                    DirectCase{"Luma10In16", 16, 10, 1024, 128, DEFLICKER_PLANE_LIGHT},
-                    DirectCase{"Chroma10In16", 16, 10, 1024, 128, DEFLICKER_PLANE_CHROMA},
-                    DirectCase{"Luma6In8", 8, 6, 64, 128, DEFLICKER_PLANE_LIGHT}),
+    testing::Values(
+        DirectCase{"Luma8", 8, 0, 300, 256, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Luma8FewRows", 8, 0, 64, 37, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Luma8ManyRows", 8, 0, 50, 1000, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Chroma8", 8, 0, 160, 128, DEFLICKER_PLANE_CHROMA},
+        DirectCase{"InterleavedChroma8", 8, 0, 2 * 81, 45, DEFLICKER_PLANE_CHROMA},
+        DirectCase{"Luma16", 16, 0, 700, 130, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Chroma16", 16, 0, 700, 64, DEFLICKER_PLANE_CHROMA},
+        DirectCase{"Luma10In16", 16, 10, 1024, 128, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Chroma10In16", 16, 10, 1024, 128, DEFLICKER_PLANE_CHROMA},
+        DirectCase{"Luma6In8", 8, 6, 64, 128, DEFLICKER_PLANE_LIGHT},
+        DirectCase{"Luma8WideGains", 8, 0, 259, 256, DEFLICKER_PLANE_LIGHT, wideGain},
+        DirectCase{"Chroma8WideGains", 8, 0, 259, 256, DEFLICKER_PLANE_CHROMA, wideGain},
+        DirectCase{"Chroma5In8WideGains", 8, 5, 33, 128, DEFLICKER_PLANE_CHROMA, wideGain},
+        DirectCase{"Luma16WideGains", 16, 0, 515, 128, DEFLICKER_PLANE_LIGHT, wideGain},
+        DirectCase{"Chroma16WideGains", 16, 0, 515, 128, DEFLICKER_PLANE_CHROMA, wideGain},
+        DirectCase{"Chroma12In16WideGains", 16, 12, 77, 128, DEFLICKER_PLANE_CHROMA, wideGain}),
     [](const testing::TestParamInfo<DirectCase>& param) { return std::string(param.param.name); });
 
 // ---- Gains out of the ordinary -------------------------------------------------------------
@@ -192,7 +208,8 @@ struct LinearCase {
   const char* name;
   uint32_t bits, depth;
   bool srgb;
-  uint32_t tolerance;  // codes: 0 where every value has its own table entry
+  uint32_t tolerance;          // codes: 0 where every value has its own table entry
+  uint32_t extra_columns = 0;  // beyond the sweep of the values, so that rows end unevenly
 };
 
 class LinearLight : public testing::TestWithParam<LinearCase> {};
@@ -202,8 +219,9 @@ TEST_P(LinearLight, EverySampleBecomesTheCodeOfItsLightTimesTheGain) {
   const std::vector<float> decode = c.srgb ? srgbDecode(c.depth) : powerLawDecode(c.depth, 2.2);
   const uint32_t values = 1u << c.depth;
   // Every value in every band: 128 rows, one band each, each row a sweep of the values.
-  const uint32_t width = std::min(values, 4096u);
-  const uint32_t stride = values / width;
+  const uint32_t sweep = std::min(values, 4096u);
+  const uint32_t stride = values / sweep;
+  const uint32_t width = sweep + c.extra_columns;
   TestPlane plane(width, 128, c.bits, c.depth);
   const auto original = [&](uint32_t x, uint32_t y) { return (x * stride + y) % values; };
   plane.fill(original);
@@ -227,6 +245,8 @@ TEST_P(LinearLight, EverySampleBecomesTheCodeOfItsLightTimesTheGain) {
 INSTANTIATE_TEST_SUITE_P(
     DecodeTables, LinearLight,
     testing::Values(LinearCase{"PowerLaw8", 8, 8, false, 0}, LinearCase{"Srgb8", 8, 8, true, 0},
+                    LinearCase{"PowerLaw8UnevenRows", 8, 8, false, 0, 7},
+                    LinearCase{"PowerLaw6In8", 8, 6, false, 0, 3},
                     LinearCase{"PowerLaw10In16", 16, 10, false, 0},
                     // Interpolated between every 64th value: the table entries and the
                     // interpolation round once each, so within two codes of the search.

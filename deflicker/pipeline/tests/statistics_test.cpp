@@ -51,6 +51,8 @@ struct StatsCase {
   uint32_t bits, depth, width, height;
   uint32_t rows, columns, subsample;
   bool linear;
+  // Some entries of the linear-light table above the largest value (they count as it).
+  bool entries_above_depth = false;
 };
 
 class PlaneStatistics : public testing::TestWithParam<StatsCase> {};
@@ -73,7 +75,10 @@ TEST_P(PlaneStatistics, MatchesThePlainReference) {
   const uint32_t container = (1u << c.bits) - 1;
   plane.fill([&](uint32_t x, uint32_t y) { return (x * 37 + y * 101 + x * y) % (container + 1); });
   const uint32_t depth = c.depth == 0 ? c.bits : c.depth;
-  const std::vector<uint16_t> table = squareLawTable(depth);
+  std::vector<uint16_t> table = squareLawTable(depth);
+  if (c.entries_above_depth) {
+    for (size_t i = 0; i < table.size(); i += 3) table[i] = static_cast<uint16_t>(65535 - i);
+  }
   const DeflickerStatsGrid grid{c.rows, c.columns, c.subsample, c.linear ? table.data() : nullptr};
   const Reference ref = referenceStatistics(plane, grid);
 
@@ -99,18 +104,33 @@ TEST_P(PlaneStatistics, MatchesThePlainReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, PlaneStatistics,
-    testing::Values(StatsCase{"EightBitEvenGrid", 8, 0, 64, 32, 8, 4, 1, false},
-                    StatsCase{"RemainderRowsLeftOut", 8, 0, 30, 22, 4, 3, 1, false},
-                    StatsCase{"UnevenColumns", 8, 0, 37, 16, 4, 5, 1, false},
-                    StatsCase{"OneRegion", 8, 0, 5, 3, 1, 1, 1, false},
-                    StatsCase{"OneRowPerGridRow", 8, 0, 9, 12, 12, 9, 1, false},
-                    StatsCase{"SubsampledByTwo", 8, 0, 40, 24, 6, 4, 2, false},
-                    StatsCase{"SubsampledByThreeUneven", 8, 0, 47, 29, 3, 5, 3, false},
-                    StatsCase{"SixteenBit", 16, 0, 33, 20, 5, 3, 1, false},
-                    StatsCase{"TenBitsInSixteenClampStrayBits", 16, 10, 40, 16, 4, 4, 1, false},
-                    StatsCase{"SevenBitsInEight", 8, 7, 16, 8, 2, 2, 1, false},
-                    StatsCase{"LinearLightEightBit", 8, 0, 32, 16, 4, 4, 1, true},
-                    StatsCase{"LinearLightTenBitSubsampled", 16, 10, 36, 18, 3, 3, 2, true}),
+    testing::Values(
+        StatsCase{"EightBitEvenGrid", 8, 0, 64, 32, 8, 4, 1, false},
+        StatsCase{"RemainderRowsLeftOut", 8, 0, 30, 22, 4, 3, 1, false},
+        StatsCase{"UnevenColumns", 8, 0, 37, 16, 4, 5, 1, false},
+        StatsCase{"OneRegion", 8, 0, 5, 3, 1, 1, 1, false},
+        StatsCase{"OneRowPerGridRow", 8, 0, 9, 12, 12, 9, 1, false},
+        StatsCase{"SubsampledByTwo", 8, 0, 40, 24, 6, 4, 2, false},
+        StatsCase{"SubsampledByThreeUneven", 8, 0, 47, 29, 3, 5, 3, false},
+        StatsCase{"SixteenBit", 16, 0, 33, 20, 5, 3, 1, false},
+        StatsCase{"TenBitsInSixteenClampStrayBits", 16, 10, 40, 16, 4, 4, 1, false},
+        StatsCase{"SevenBitsInEight", 8, 7, 16, 8, 2, 2, 1, false},
+        StatsCase{"LinearLightEightBit", 8, 0, 32, 16, 4, 4, 1, true},
+        StatsCase{"LinearLightTenBitSubsampled", 16, 10, 36, 18, 3, 3, 2, true},
+        // The row kernels' fast paths: runs of every length around the unrolling
+        // (regions of 9 to 11 columns), 8-bit tables clamped once per call, 16-bit
+        // tables checked once per call, subsampled lookups.
+        StatsCase{"LinearLightEightBitUnevenRegions", 8, 0, 61, 9, 3, 6, 1, true},
+        StatsCase{"LinearLightEightBitSubsampledByTwo", 8, 0, 61, 20, 5, 3, 2, true},
+        StatsCase{"LinearLightEightBitSubsampledByThree", 8, 0, 61, 20, 2, 4, 3, true},
+        StatsCase{"LinearLightSixBitsInEightStrayBits", 8, 6, 45, 12, 3, 4, 1, true},
+        StatsCase{"LinearLightEightBitEntriesAboveDepth", 8, 5, 45, 12, 3, 4, 1, true, true},
+        StatsCase{"LinearLightSixteenBit", 16, 0, 53, 10, 2, 5, 1, true},
+        StatsCase{"LinearLightSixteenBitEntriesAboveDepth", 16, 12, 53, 10, 2, 5, 1, true, true},
+        StatsCase{"LinearLightTwelveBitsSubsampledEntriesAboveDepth", 16, 12, 53, 16, 2, 5, 2, true,
+                  true},
+        StatsCase{"EightBitSubsampledByTwoOddWidth", 8, 0, 67, 24, 4, 5, 2, false},
+        StatsCase{"EightBitLongRuns", 8, 0, 1000, 6, 2, 3, 1, false}),
     [](const testing::TestParamInfo<StatsCase>& param) { return std::string(param.param.name); });
 
 TEST(PlaneStatisticsRows, RemainderRowsAtTheBottomDoNotCount) {
