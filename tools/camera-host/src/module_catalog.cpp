@@ -2,6 +2,7 @@
 #include "module_catalog.h"
 
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
@@ -43,7 +44,7 @@ const ModuleInfo& requireModule(std::string_view name) {
   for (const ModuleInfo& module : kModules) {
     known += std::string(known.empty() ? "" : ", ") + std::string(module.name);
   }
-  throw tools::BadInput("unknown module \"" + std::string(name) + "\"; known modules: " + known);
+  throw tools::BadInput("unknown module " + tools::quotedValue(name) + "; known modules: " + known);
 }
 
 }  // namespace camera_host
