@@ -80,7 +80,7 @@ void checkOptionsAllowed(const tools::CommandLine& line, const CommandSyntax& sy
 // A number in a message, as %g writes it.
 std::string formatNumber(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.8g", value);
+  std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
 

@@ -569,6 +569,15 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@junk"},
        kExitFailure,
        "cannot load @junk/libsensor_imx586.so"},
+      {"library_for_another_processor",
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", "@foreign"},
+       kExitFailure,
+#if defined(__aarch64__)
+       "libsensor_imx586.so: the file is an x86_64 (EM_X86_64) library; this tool runs on aarch64"},
+#else
+       "libsensor_imx586.so: the file is an aarch64 (EM_AARCH64) library; this tool runs on "
+       "x86_64"},
+#endif
       {"library_without_entry",
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
        kExitFailure,
@@ -717,6 +726,22 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
     return dir.file(name + ".json", shippedMapWith(module, {{"preSettingsCount", 11}}).dump());
   }
   if (name == "empty") return dir.path();
+  if (name == "foreign") {  // the first 64 bytes of a library for the other processor
+#if defined(__aarch64__)
+    const char machine = 62;  // EM_X86_64
+#else
+    const char machine = static_cast<char>(183);  // EM_AARCH64
+#endif
+    std::string header(64, '\0');
+    header.replace(0, 7,
+                   "\x7f"
+                   "ELF\x02\x01\x01");
+    header[16] = 3;  // ET_DYN
+    header[18] = machine;
+    std::filesystem::create_directories(dir.path() + "/foreign");
+    dir.file("foreign/libsensor_imx586.so", header);
+    return dir.path() + "/foreign";
+  }
   if (name == "junk") {
     std::filesystem::create_directories(dir.path() + "/junk");
     dir.file("junk/libsensor_imx586.so", "not a shared library\n");

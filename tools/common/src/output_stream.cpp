@@ -18,11 +18,12 @@ struct StreamState {
   std::atomic<int> firstError{0};
 };
 
-// The state of every recording stream that is open, for recordedWriteError.
+// The state of every recording stream that is open, for recordedWriteError. Never destroyed:
+// standard output stays open to the end of the process, after static destructors have run.
 std::mutex registryMutex;
 std::map<std::FILE*, StreamState*>& registry() {
-  static std::map<std::FILE*, StreamState*> streams;
-  return streams;
+  static auto* const streams = new std::map<std::FILE*, StreamState*>;
+  return *streams;
 }
 
 StreamState* registered(std::FILE* stream) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <numbers>
+#include <set>
+#include <utility>
 
 #include "light_model.h"
 #include "tool_common/command_line.h"
@@ -101,9 +103,10 @@ std::vector<std::string> OptionValue::items() const {
 
 std::vector<double> OptionValue::reals(double low, double high, bool above_low) const {
   std::vector<double> values;
+  std::set<double> seen;
   for (const std::string& item : items()) {
     const double value = realOf(item, low, high, above_low);
-    if (std::find(values.begin(), values.end(), value) != values.end()) refuseRepeated(item);
+    if (!seen.insert(value).second) refuseRepeated(item);
     values.push_back(value);
   }
   return values;
@@ -295,14 +298,11 @@ OptionSection matrix() {
         Mode::Matrix,
         [](Options& o, const OptionValue& v) {
           o.axes.exposures.clear();
+          std::set<std::pair<double, int>> seen;
           for (const std::string& item : v.items()) {
             ExposureEntry entry;
             if (!parseExposureEntry(item, &entry)) v.refuse();
-            for (const ExposureEntry& given : o.axes.exposures) {
-              if (given.us == entry.us && given.flicker_periods == entry.flicker_periods) {
-                v.refuseRepeated(item);
-              }
-            }
+            if (!seen.insert({entry.us, entry.flicker_periods}).second) v.refuseRepeated(item);
             o.axes.exposures.push_back(entry);
           }
         }},

@@ -200,6 +200,13 @@ std::string manyFrameRates(int count) {
   return list;
 }
 
+// "1,2,...,count".
+std::string countTo(int count) {
+  std::string list = "1";
+  for (int i = 2; i <= count; ++i) list.append(",").append(std::to_string(i));
+  return list;
+}
+
 // "30,30,...": `count` entries of `entry`.
 std::string repeated(const std::string& entry, int count) {
   std::string list = entry;
@@ -305,6 +312,9 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {{"--matrix", "--matrix-fps", repeated("30", 25000)},
        2,
        "(74999 bytes): \"30\" repeats an entry"},
+      {{"--matrix", "--matrix-exposures-us", countTo(20000)},
+       2,
+       "the matrix would run 480000 conditions (2 mains x 4 frame rates x 20000 exposures"},
       {{"--matrix", "--matrix-fps", manyFrameRates(1999)},
        2,
        "the matrix would run 35982 conditions (2 mains x 1999 frame rates x 3 exposures x 3 "
