@@ -249,7 +249,9 @@ OptionSection libraryConfiguration() {
 OptionSection run() {
   return {
       "Run",
-      {{"--frames", "N", "a whole number from 1 to 100000", "400", nullptr, "most frames to run",
+      {{"--frames", "N", "a whole number from 1 to 100000", "400", nullptr,
+        "most frames to run, enough for the detection window and the measured frames (DETECTION "
+        "WINDOW below)",
         Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.frames = v.count(1, kMostFrames); }},
        {"--measured-frames", "N", "a whole number from 1 to 100000", "30", nullptr,
