@@ -2,6 +2,7 @@
 // name, and its JSON report is checked against values that the sensors' gain and register rules
 // fix. Bad input must give a clear message on standard error and a non-zero exit status, within
 // a deadline: every run is killed if it outlives it, so input that would hang fails instead.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "camera_sensors.h"
 #include "tool_common/child_process.h"
+#include "tool_common/elf_header.h"
 #include "tool_common/exit_status.h"
 
 namespace {
@@ -727,19 +729,9 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
   }
   if (name == "empty") return dir.path();
   if (name == "foreign") {  // the first 64 bytes of a library for the other processor
-#if defined(__aarch64__)
-    const char machine = 62;  // EM_X86_64
-#else
-    const char machine = static_cast<char>(183);  // EM_AARCH64
-#endif
-    std::string header(64, '\0');
-    header.replace(0, 7,
-                   "\x7f"
-                   "ELF\x02\x01\x01");
-    header[16] = 3;  // ET_DYN
-    header[18] = machine;
     std::filesystem::create_directories(dir.path() + "/foreign");
-    dir.file("foreign/libsensor_imx586.so", header);
+    dir.file("foreign/libsensor_imx586.so",
+             tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
     return dir.path() + "/foreign";
   }
   if (name == "junk") {

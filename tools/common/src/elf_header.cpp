@@ -91,4 +91,25 @@ std::string foreignLibraryReason(const std::string& path) {
   return "";
 }
 
+std::string sharedObjectHeader(unsigned char elfClass, unsigned char byteOrder,
+                               std::uint16_t machine) {
+  std::string header(64, '\0');
+  std::memcpy(header.data(), ELFMAG, SELFMAG);
+  header[EI_CLASS] = static_cast<char>(elfClass);
+  header[EI_DATA] = static_cast<char>(byteOrder);
+  header[EI_VERSION] = EV_CURRENT;
+  const bool big = byteOrder == ELFDATA2MSB;
+  const auto put16 = [&](std::size_t at, std::uint16_t value) {
+    header[at + (big ? 0 : 1)] = static_cast<char>(value >> 8);
+    header[at + (big ? 1 : 0)] = static_cast<char>(value & 0xFF);
+  };
+  put16(16, ET_DYN);   // e_type
+  put16(18, machine);  // e_machine
+  return header;
+}
+
+std::uint16_t otherProcessor() {
+  return kOwnMachine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+}
+
 }  // namespace tools

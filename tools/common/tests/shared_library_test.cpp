@@ -1,6 +1,7 @@
 // Loading a shared library by path: side-by-side copies, entry points, and clear refusals.
 #include "tool_common/shared_library.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+
+#include "tool_common/elf_header.h"
 
 namespace tools {
 namespace {
@@ -64,48 +67,32 @@ TEST(SharedLibrary, NamesThePathAndTheReasonOfEveryFailure) {
   std::filesystem::remove_all(dir);
 }
 
-// The first 64 bytes of an ELF shared object: class, byte order and machine as given.
-std::string elfHeader(unsigned char elfClass, unsigned char byteOrder, uint16_t machine) {
-  std::string header(64, '\0');
-  header.replace(0, 4,
-                 "\x7f"
-                 "ELF");
-  header[4] = static_cast<char>(elfClass);
-  header[5] = static_cast<char>(byteOrder);
-  header[6] = 1;  // EV_CURRENT
-  const bool big = byteOrder == 2;
-  header[16] = static_cast<char>(big ? 0 : 3);  // ET_DYN
-  header[17] = static_cast<char>(big ? 3 : 0);
-  header[18] = static_cast<char>(big ? machine >> 8 : machine & 0xff);
-  header[19] = static_cast<char>(big ? machine & 0xff : machine >> 8);
-  return header;
-}
-
 // The loader skips a library for another processor and reports only that no file was found;
 // the message says what the file is instead.
 TEST(SharedLibrary, SaysThatALibraryIsForAnotherProcessor) {
-  constexpr uint16_t kX86_64 = 62;
-  constexpr uint16_t kAarch64 = 183;
 #if defined(__x86_64__)
   constexpr bool onX86 = true;  // the tests run on x86_64 and on aarch64 (under qemu)
 #else
   constexpr bool onX86 = false;
 #endif
-  const uint16_t own = onX86 ? kX86_64 : kAarch64;
-  const uint16_t other = onX86 ? kAarch64 : kX86_64;
+  const uint16_t own = onX86 ? EM_X86_64 : EM_AARCH64;
+  const uint16_t other = otherProcessor();
   const std::string ownName = onX86 ? "x86_64" : "aarch64";
   const struct {
     std::string header;
     std::string reason;
   } cases[] = {
-      {elfHeader(2, 1, other), onX86 ? "the file is an aarch64 (EM_AARCH64) library; this tool "
-                                       "runs on x86_64"
-                                     : "the file is an x86_64 (EM_X86_64) library; this tool "
-                                       "runs on aarch64"},
-      {elfHeader(2, 1, 40), "the file is an arm (EM_ARM) library; this tool runs on " + ownName},
-      {elfHeader(1, 1, own),
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, other),
+       onX86 ? "the file is an aarch64 (EM_AARCH64) library; this tool "
+               "runs on x86_64"
+             : "the file is an x86_64 (EM_X86_64) library; this tool "
+               "runs on aarch64"},
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, EM_ARM),
+       "the file is an arm (EM_ARM) library; this tool runs on " + ownName},
+      {sharedObjectHeader(ELFCLASS32, ELFDATA2LSB, own),
        "the file is a 32-bit library; this tool runs on " + ownName + " (64-bit)"},
-      {elfHeader(2, 2, own), "the file is a big-endian library; this tool runs on " + ownName},
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2MSB, own),
+       "the file is a big-endian library; this tool runs on " + ownName},
   };
   const std::string dir = testing::TempDir() + "tool_common_elf_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);

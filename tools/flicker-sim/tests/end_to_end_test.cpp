@@ -4,6 +4,7 @@
 // change of banding is reported, not asserted. Beyond that: without flicker no run is locked, a
 // condition's change_db is the same in a single run and in the matrix, the JSON carries its
 // fields, and bad input is refused by name with exit status 2.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 
 #include "tool_common/child_process.h"
 #include "tool_common/directories.h"
+#include "tool_common/elf_header.h"
 #include "tool_common/exit_status.h"
 
 namespace {
@@ -171,23 +173,6 @@ std::string pngDeclaring(uint32_t width, uint32_t height) {
   return png;
 }
 
-// The first 64 bytes of a 64-bit little-endian ELF shared object for the aarch64 or, on an
-// aarch64 host, the x86_64.
-std::string foreignElfHeader() {
-#if defined(__aarch64__)
-  const unsigned char machine = 62;  // EM_X86_64
-#else
-  const unsigned char machine = 183;  // EM_AARCH64
-#endif
-  std::string header(64, '\0');
-  header.replace(0, 7,
-                 "\x7f"
-                 "ELF\x02\x01\x01");
-  header[16] = 3;  // ET_DYN
-  header[18] = static_cast<char>(machine);
-  return header;
-}
-
 std::string fileWith(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path.string();
@@ -232,7 +217,9 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = fileWith(dir / "huge.png", pngDeclaring(46000, 46000));
   const std::string vast = fileWith(dir / "vast.png", pngDeclaring(100000, 100000));
-  const std::string foreign = fileWith(dir / "libforeign.so", foreignElfHeader());
+  const std::string foreign =
+      fileWith(dir / "libforeign.so",
+               tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
   const tools::ChildStreams stdoutClosed{tools::ChildStream::Closed, tools::ChildStream::Captured};
   const tools::ChildStreams bothClosed{tools::ChildStream::Closed, tools::ChildStream::Closed};
   const tools::ChildStreams stdoutFull{tools::ChildStream::Full, tools::ChildStream::Captured};
