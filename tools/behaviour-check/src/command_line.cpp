@@ -6,6 +6,7 @@
 #include "camera_sensors.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace behaviour {
 namespace {
@@ -21,7 +22,7 @@ const std::map<std::string, Command> kCommands = {
 std::chrono::milliseconds parseTimeout(const std::string& text) {
   const auto seconds = tools::parseWholeNumber<uint32_t>(text, "--timeout");
   if (seconds < 1 || seconds > kLongestTimeoutSeconds) {
-    throw tools::UsageError("--timeout " + text + " is not 1 to 3600 seconds");
+    throw tools::UsageError("--timeout " + tools::quotedValue(text) + " is not 1 to 3600 seconds");
   }
   return std::chrono::seconds(seconds);
 }
@@ -60,10 +61,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
   }
   const std::vector<std::string>& positionals = line.positionals();
-  if (positionals.empty()) throw tools::UsageError("no command given");
+  if (positionals.empty()) throw tools::UsageError("no command given", usageText());
   const auto command = kCommands.find(positionals.front());
   if (command == kCommands.end()) {
-    throw tools::UsageError("unknown command '" + positionals.front() + "'");
+    throw tools::UsageError("unknown command " + tools::quotedValue(positionals.front()));
   }
   options.command = command->second;
   options.operands.assign(positionals.begin() + 1, positionals.end());
@@ -78,11 +79,16 @@ Options parseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-std::string helpText() {
+std::string usageText() {
   return R"(Usage: behaviour-check record DIR [--lib-dir DIR]
        behaviour-check check BASELINE [--lib-dir DIR] [--brief] [--json]
        behaviour-check compare A B [--json]
+       behaviour-check --help | --version
+)";
+}
 
+std::string helpText() {
+  return usageText() + R"(
 Drives every entry point of the camera-stack libraries through a fixed table of cases, loading
 each by file name as its caller does, and writes what each call returned, wrote and printed.
 The libraries: libdeflicker and the sensor plug-ins )" +
@@ -103,14 +109,22 @@ Options:
   --brief          check, compare: only the line per library, with the first difference
   --json           check, compare: the result as one JSON object
   --timeout S      seconds to wait for libdeflicker's worker to publish a window (default 60)
-  --help, --version
+  --help, -h       this text; it wins over anything else on the command line
+  --version        the program's version
+
+Options may stand anywhere; an unknown one is refused by name, and so is an empty argument.
+A command line without a command is refused with the usage above. A baseline file that does not
+read as a transcript (cut short, overwritten, not text) is damaged: refused naming the file and
+the line, before anything is recorded. record checks that DIR (or the nearest directory above
+it, when DIR is new) takes files before it records.
 
 )" +
          tools::exitStatusHelp(
              "a case differs (check, compare), a library cannot be loaded or "
-             "crashes, its worker never publishes, a file cannot be written",
-             "the command line, a directory it names that is missing or not a directory (record's "
-             "DIR may be new), a damaged baseline");
+             "crashes, its worker never publishes, a file or standard output cannot be written, "
+             "standard output was closed",
+             "the command line, a directory it names that is missing, not a directory or not "
+             "writable (record's DIR may be new), a damaged baseline");
 }
 
 }  // namespace behaviour

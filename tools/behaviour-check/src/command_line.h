@@ -24,4 +24,7 @@ Options parseOptions(const std::vector<std::string>& args);
 
 std::string helpText();
 
+// The usage lines, which a command line without a command gets on standard error.
+std::string usageText();
+
 }  // namespace behaviour

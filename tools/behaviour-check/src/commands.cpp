@@ -64,7 +64,7 @@ int report(const std::vector<LibraryComparison>& libraries, const Options& optio
 
 int runRecord(const Options& options) {
   const std::string directory = options.operands.front();
-  tools::requireDirectoryOrAbsent(directory, "transcript directory");
+  tools::requireWritableDirectoryOrAbsent(directory, "transcript directory");
   const Transcript transcript = recordLibraries(libraryDirectory(options), settingsOf(options));
   bool failed = false;
   for (const LibraryTranscript& library : transcript.libraries) {

@@ -53,6 +53,7 @@ LibraryComparison compareLibrary(const LibraryTranscript& expected,
   for (const Case& c : actual->cases) {
     if (!expectedIds.contains(c.id) && complete) {
       comparison.differences.push_back(CaseDifference{c.id, "(no such case)", c.lines.front()});
+      ++comparison.cases;
     }
   }
   return comparison;

@@ -20,7 +20,9 @@ struct CaseDifference {
 
 struct LibraryComparison {
   std::string library;
-  std::size_t cases = 0;  // cases on the reference side
+  // Cases compared: those of the reference side and those only the other side has (when both
+  // sides were recorded in full), so that the differences never outnumber them.
+  std::size_t cases = 0;
   std::vector<CaseDifference> differences;
   // Why a side could not be recorded in full (the reference side's reason first); empty when both
   // were.

@@ -1,6 +1,7 @@
 // Writing and reading transcript files.
 #include "transcript_files.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "tool_common/checked_files.h"
 #include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace behaviour {
 namespace {
@@ -44,38 +46,98 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+[[noreturn]] void refuseDamaged(const std::filesystem::path& path, std::size_t line,
+                                const std::string& detail) {
+  throw tools::BadInput("baseline file " + tools::shownPath(path.string()) + ", line " +
+                        std::to_string(line) + ": " + detail +
+                        " (a damaged file: record the baseline again)");
+}
+
+// A transcript is text this program wrote: lines of printable ASCII, each ended by a line end.
+// A file cut short or overwritten with other bytes is refused naming the line, and none of its
+// bytes reach the terminal.
+void requireTranscriptText(const std::filesystem::path& path, const std::string& text) {
+  std::size_t line = 1;
+  std::size_t column = 0;
+  for (const char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", byte);
+      refuseDamaged(
+          path, line,
+          "not text (byte " + std::string(hex) + " at column " + std::to_string(column) + ")");
+    }
+  }
+  if (!text.empty() && text.back() != '\n') {
+    refuseDamaged(path, line, "cut short: the file ends inside the line");
+  }
+}
+
+// The first line names the library whose file it is: "# Behaviour transcript of <library>.".
+void requireHeader(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  const std::string expected = "# Behaviour transcript of " + path.stem().string() + ".";
+  if (lines.empty() || lines.front() != expected) {
+    refuseDamaged(path, 1, "not the transcript header \"" + expected + "\"");
+  }
+}
+
 std::vector<Case> parseCases(const std::filesystem::path& path, const std::string& text) {
+  requireTranscriptText(path, text);
+  const std::vector<std::string> lines = splitLines(text);
+  requireHeader(path, lines);
   std::vector<Case> cases;
-  int number = 0;
-  for (const std::string& line : splitLines(text)) {
+  std::map<std::string, std::size_t> firstLineOf;
+  std::size_t number = 0;
+  for (const std::string& line : lines) {
     ++number;
     if (line.empty() || line.starts_with('#')) continue;
     if (line.starts_with("  ")) {
-      if (cases.empty()) {
-        throw tools::BadInput(path.string() + ":" + std::to_string(number) +
-                              ": continuation line before any case");
-      }
+      if (cases.empty()) refuseDamaged(path, number, "continuation line before any case");
       cases.back().lines.push_back(line);
       continue;
     }
-    cases.push_back(Case{line.substr(0, line.find(' ')), {line}});
+    const std::size_t space = line.find(' ');
+    if (space == 0 || space == std::string::npos) {
+      refuseDamaged(path, number, "not a case line \"<case> <call>\"");
+    }
+    const std::string id = line.substr(0, space);
+    const auto [first, added] = firstLineOf.emplace(id, number);
+    if (!added) {
+      refuseDamaged(path, number,
+                    "case " + id + " again (first at line " + std::to_string(first->second) + ")");
+    }
+    cases.push_back(Case{id, {line}});
   }
   // Every recording has at least its "entries" case: a file without one was cut.
-  if (cases.empty()) throw tools::BadInput("baseline file " + path.string() + ": holds no cases");
+  if (cases.empty()) {
+    throw tools::BadInput("baseline file " + tools::shownPath(path.string()) + ": holds no cases");
+  }
   return cases;
 }
 
 std::map<std::string, int64_t> parseInstanceSizes(const std::filesystem::path& path,
                                                   const std::string& text) {
+  requireTranscriptText(path, text);
   std::map<std::string, int64_t> sizes;
+  std::size_t number = 0;
   for (const std::string& line : splitLines(text)) {
+    ++number;
     if (line.empty() || line.starts_with('#')) continue;
     std::istringstream fields(line);
     std::string key;
     std::string architecture;
     int64_t size = 0;
-    if (!(fields >> key >> architecture >> size) || key != kInstanceSizeKey) {
-      throw tools::BadInput(path.string() + ": not an instance size: " + line);
+    std::string rest;
+    if (!(fields >> key >> architecture >> size) || key != kInstanceSizeKey || (fields >> rest)) {
+      refuseDamaged(path, number,
+                    "not \"" + std::string(kInstanceSizeKey) + " <architecture> <bytes>\"");
     }
     sizes[architecture] = size;
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Bad input (a directory that cannot serve, a damaged baseline) is refused before anything is
-# recorded: exit status 2, one message on standard error that names the path, and nothing on
-# standard output.
+# Bad input (a directory that cannot serve, a damaged baseline, an empty or missing operand) is
+# refused before anything is recorded: exit status 2, one message on standard error that names
+# the path (and the line of a damaged file), and nothing on standard output. Then the command
+# line's conventions (--help wins, no command is a usage error) and a standard output that is
+# closed or full. Every run has a deadline: a refusal that starts recording takes minutes.
 # Usage: bad_input_test.sh TOOL BASELINE LIB_DIR SCRATCH
 # BEHAVIOUR_CHECK_EMULATOR, when set, runs the tool (qemu-aarch64 for the cross build).
 set -uo pipefail
@@ -15,6 +17,27 @@ touch "$scratch/file"
 # A baseline whose IMX586 transcript was cut to its header.
 cp -r "$baseline" "$scratch/cut"
 grep '^#' "$baseline/sensor_imx586.txt" > "$scratch/cut/sensor_imx586.txt"
+# Damaged baselines: libdeflicker's transcript cut in the middle of a line, overwritten with
+# random bytes, with a case twice, under another library's header; architectures.txt garbled.
+damaged() {  # damaged NAME FILE: a copy of the baseline whose FILE the caller then damages
+  cp -r "$baseline" "$scratch/$1"
+  echo "$scratch/$1/$2"
+}
+file=$(damaged half libdeflicker.txt)
+head -c $(( $(stat -c %s "$baseline/libdeflicker.txt") / 2 )) "$baseline/libdeflicker.txt" > "$file"
+half_line=$(wc -l < "$file"); half_line=$((half_line + 1))
+file=$(damaged random libdeflicker.txt)
+printf 'binary\x00\x9c\x1b[2J' > "$file"
+head -c 4096 /dev/urandom >> "$file"
+file=$(damaged twice sensor_ov2685.txt)
+sed -n '11p' "$baseline/sensor_ov2685.txt" >> "$file"
+twice_id=$(sed -n '11p' "$baseline/sensor_ov2685.txt" | cut -d' ' -f1)
+twice_line=$(wc -l < "$file")
+file=$(damaged swapped sensor_imx219.txt)
+cp "$baseline/sensor_ov2685.txt" "$file"
+file=$(damaged sizes architectures.txt)
+echo "instance-size x86_64 12 13" >> "$file"
+sizes_line=$(wc -l < "$file")
 
 # A command line, then the message that must name what is wrong.
 cases=(
@@ -27,15 +50,28 @@ cases=(
   "check /dev/zero --lib-dir $lib"                    "baseline /dev/zero: not a directory \(a character device\)"
   "check $scratch/missing --lib-dir $lib"             "baseline $scratch/missing: No such file or directory"
   "check $scratch/cut --lib-dir $lib"                 "baseline file $scratch/cut/sensor_imx586.txt: holds no cases"
+  "check $scratch/half --lib-dir $lib"                "baseline file $scratch/half/libdeflicker.txt, line $half_line: cut short: the file ends inside the line \(a damaged file: record the baseline again\)"
+  "check $scratch/random --lib-dir $lib"              "baseline file $scratch/random/libdeflicker.txt, line 1: not text \(byte 0x00 at column 7\)"
+  "check $scratch/twice --lib-dir $lib"               "baseline file $scratch/twice/sensor_ov2685.txt, line $twice_line: case $twice_id again \(first at line 11\)"
+  "check $scratch/swapped --lib-dir $lib"             "baseline file $scratch/swapped/sensor_imx219.txt, line 1: not the transcript header \"# Behaviour transcript of sensor_imx219.\""
+  "check $scratch/sizes --lib-dir $lib"               "baseline file $scratch/sizes/architectures.txt, line $sizes_line: not \"instance-size <architecture> <bytes>\""
+  "record --lib-dir $lib ''"                          "argument 4 is empty \(\"\"\)"
+  "record $scratch/new --lib-dir="                    "--lib-dir needs a value, not \"\""
+  "record /sys/kernel/behaviour-new --lib-dir $lib"   "cannot create transcript directory /sys/kernel/behaviour-new: cannot write into /sys/kernel: "
   "compare $scratch/missing $lib"                     "library directory $scratch/missing: No such file or directory"
   "compare $lib $scratch/fifo"                        "library directory $scratch/fifo: not a directory \(a FIFO\)"
 )
 
+run() {  # run ARGS...: the tool under its deadline, output into $scratch/out and $scratch/err
+  timeout 120 "${emulator[@]}" "$tool" "$@" > "$scratch/out" 2> "$scratch/err"
+}
+
 failures=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   read -r -a args <<< "${cases[i]}"
-  message="^behaviour-check: error: ${cases[i + 1]}\$"
-  "${emulator[@]}" "$tool" "${args[@]}" > "$scratch/out" 2> "$scratch/err"
+  [ "${args[-1]}" = "''" ] && args[-1]=""
+  message="^behaviour-check: error: ${cases[i + 1]}"
+  run "${args[@]}"
   status=$?
   if [ "$status" -ne 2 ] || [ -s "$scratch/out" ] || [ "$(wc -l < "$scratch/err")" -ne 1 ] ||
      ! grep -Eq -- "$message" "$scratch/err"; then
@@ -46,5 +82,34 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
 done
 [ ! -e "$scratch/new" ] || { echo "FAILED: a refused record made its directory" >&2; failures=$((failures + 1)); }
 
-[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2)) bad inputs refused by name"
+fail() {
+  echo "FAILED: $1" >&2
+  cat "$scratch/out" "$scratch/err" >&2
+  failures=$((failures + 1))
+}
+
+# No command: a usage error, with the usage on standard error.
+run
+[ $? -eq 2 ] && [ ! -s "$scratch/out" ] && head -1 "$scratch/err" | grep -q '^behaviour-check: error: no command given$' &&
+  grep -q '^Usage: behaviour-check record DIR' "$scratch/err" || fail "no command: not exit 2 with the usage on standard error"
+# --help wins over an unknown option, a missing operand or an empty argument beside it.
+for line in "--bogus --help" "check -h" "'' --help"; do
+  read -r -a args <<< "$line"
+  [ "${args[0]}" = "''" ] && args[0]=""
+  run "${args[@]}"
+  [ $? -eq 0 ] && [ ! -s "$scratch/err" ] && grep -q '^Usage: behaviour-check' "$scratch/out" ||
+    fail "'$line': the help did not win"
+done
+# A standard output that is closed or full: exit 1 with the reason, never a silent success.
+: > "$scratch/out"
+timeout 120 "${emulator[@]}" "$tool" --help 2> "$scratch/err" >&-
+[ $? -eq 1 ] && grep -q '^behaviour-check: error: standard output is closed' "$scratch/err" ||
+  fail "--help with standard output closed"
+timeout 120 "${emulator[@]}" "$tool" --version 2> "$scratch/err" > /dev/full
+[ $? -eq 1 ] && grep -q '^behaviour-check: error: cannot write standard output: No space left on device$' "$scratch/err" ||
+  fail "--version to /dev/full"
+timeout 120 "${emulator[@]}" "$tool" --help >&- 2>&-
+[ $? -eq 1 ] || fail "--help with standard output and error closed"
+
+[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 7)) bad inputs refused by name"
 exit $((failures != 0))

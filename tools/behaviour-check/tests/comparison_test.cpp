@@ -46,6 +46,8 @@ TEST(CompareTranscripts, NamesEachDifferingCaseWithItsFirstDifferingLine) {
   EXPECT_EQ(d[2].actual, "(no such case)");
   EXPECT_EQ(d[3].caseId, "new");
   EXPECT_EQ(d[3].expected, "(no such case)");
+  // Cases of either side: the differences never outnumber the cases.
+  EXPECT_EQ(result[0].cases, 5u);
 }
 
 TEST(CompareTranscripts, AFailedRecordingOnEitherSideIsNotSameAndNamesOnlyCasesOfBoth) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,44 @@ TEST_F(TranscriptFiles, RefusesALibraryFileWithoutCases) {
     EXPECT_NE(std::string(error.what()).find("sensor_imx586.txt: holds no cases"),
               std::string::npos)
         << error.what();
+  }
+}
+
+// A file that does not read as a transcript is damaged: refused naming the file and the line,
+// with none of its bytes in the message.
+TEST_F(TranscriptFiles, RefusesADamagedFileNamingTheLine) {
+  const std::string header = "# Behaviour transcript of libdeflicker.\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {header + "entries found x\n  line cut sho",
+       "line 3: cut short: the file ends inside the line"},
+      {header + "entries found x\n\x01\x9c binary", "line 3: not text (byte 0x01 at column 1)"},
+      {header + "entries found \xff\n", "line 2: not text (byte 0xFF at column 15)"},
+      {"# Behaviour transcript of sensor_imx586.\nentries found x\n",
+       "line 1: not the transcript header \"# Behaviour transcript of libdeflicker.\""},
+      {"entries found x\n", "line 1: not the transcript header"},
+      {header + "entries found x\na/1 call -> 0\n  x\na/1 call -> 1\n",
+       "line 5: case a/1 again (first at line 3)"},
+      {header + "entries\n", "line 2: not a case line \"<case> <call>\""},
+      {header + " a/1 call -> 0\n", "line 2: not a case line"},
+      {header + "  stray continuation\n", "line 2: continuation line before any case"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_);
+    writeTranscript(sample(1000), dir_.string());
+    std::ofstream(dir_ / "libdeflicker.txt", std::ios::binary | std::ios::trunc) << c.text;
+    try {
+      readBaseline(dir_.string());
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const tools::BadInput& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("libdeflicker.txt, " + c.message), std::string::npos) << message;
+      EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char ch) {
+        return ch >= 0x20 && ch < 0x7f;
+      })) << message;
+    }
   }
 }
 

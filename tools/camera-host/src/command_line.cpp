@@ -2,9 +2,12 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "tool_common/command_line.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
@@ -61,7 +64,7 @@ const CommandSyntax& findCommand(const std::string& name) {
   for (const CommandSyntax& syntax : commandSyntaxes()) {
     if (name == syntax.name) return syntax;
   }
-  throw UsageError("unknown command \"" + name + "\"");
+  throw UsageError("unknown command " + tools::quotedValue(name));
 }
 
 void checkOptionsAllowed(const tools::CommandLine& line, const CommandSyntax& syntax) {
@@ -74,6 +77,13 @@ void checkOptionsAllowed(const tools::CommandLine& line, const CommandSyntax& sy
   }
 }
 
+// A number in a message, as %g writes it.
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 uint32_t parseU32(const std::string& text, const std::string& what) {
   return tools::parseWholeNumber<uint32_t>(text, what);
 }
@@ -83,7 +93,9 @@ uint32_t parseU32(const std::string& text, const std::string& what) {
 template <class Gain>
 Gain requireAboveZero(Gain gain, const std::string& text, const std::string& what,
                       const char* kind) {
-  if (!(gain > Gain(0))) throw UsageError(what + " \"" + text + "\": " + kind + " must be above 0");
+  if (!(gain > Gain(0))) {
+    throw UsageError(what + " " + tools::quotedValue(text) + ": " + kind + " must be above 0");
+  }
   return gain;
 }
 
@@ -135,6 +147,27 @@ void readExposeOptions(const tools::CommandLine& line, Options& options) {
   options.exposure.first.gain = parseRequestedGain(*gain, "--gain");
 }
 
+// The gains are counted before the sweep runs, whatever the values: a step that single precision
+// cannot add to the gains would request one gain over and over, and a count beyond the limit
+// would run for hours.
+void checkSweepLength(const SweepRange& sweep) {
+  const float top = static_cast<float>(sweep.to);
+  const double spacing = double(top) - double(std::nextafter(top, 0.0f));
+  if (sweep.step < spacing) {
+    throw UsageError("--step " + formatNumber(sweep.step) +
+                     " is finer than single precision tells gains apart at --to " +
+                     formatNumber(sweep.to) + " (" + formatNumber(spacing) +
+                     "): the requested gains would repeat");
+  }
+  const double count = sweepGainCount(sweep);
+  if (!(count <= double(kMaxSweepRows))) {
+    throw UsageError("the sweep from " + formatNumber(sweep.from) + " to " +
+                     formatNumber(sweep.to) + " in steps of " + formatNumber(sweep.step) +
+                     " would have " + (std::isfinite(count) ? formatNumber(count) : "endless") +
+                     " gains; at most " + std::to_string(kMaxSweepRows) + " are run");
+  }
+}
+
 void readSweepOptions(const tools::CommandLine& line, Options& options) {
   readExposureOptions(line, options);
   SweepRange& sweep = options.sweep;
@@ -144,9 +177,7 @@ void readSweepOptions(const tools::CommandLine& line, Options& options) {
     sweep.step = tools::parseFiniteNumber(*step, "--step");
   if (sweep.to < sweep.from) throw UsageError("--to must not be below --from");
   if (sweep.step <= 0.0) throw UsageError("--step must be above 0");
-  if ((sweep.to - sweep.from) / sweep.step >= double(kMaxSweepRows)) {
-    throw UsageError("the sweep would have more than " + std::to_string(kMaxSweepRows) + " gains");
-  }
+  checkSweepLength(sweep);
 }
 
 void readCommandArguments(const tools::CommandLine& line, const std::vector<std::string>& rest,
@@ -191,7 +222,7 @@ Options parseCommandLine(const std::vector<std::string>& args,
     options.command = Command::Version;
     return options;
   }
-  if (line.positionals().empty()) return options;
+  if (line.positionals().empty()) throw UsageError("no command given", usageText());
 
   const CommandSyntax& syntax = findCommand(line.positionals()[0]);
   options.command = syntax.command;

@@ -35,4 +35,7 @@ Options parseCommandLine(const std::vector<std::string>& args, const std::string
 // The --help text.
 std::string helpText(const std::string& defaultPluginDir);
 
+// The USAGE part of the help, which a command line without a command gets on standard error.
+std::string usageText();
+
 }  // namespace camera_host

@@ -1,15 +1,22 @@
 // Gain sweeps and the monotonicity check of the achieved gain.
 #include "gain_sweep.h"
 
+#include <cmath>
+
 namespace camera_host {
 
+double sweepGainCount(const SweepRange& range) {
+  return std::floor((range.to - range.from) / range.step + 1e-6) + 1.0;
+}
+
+// By index, not by adding steps until the end is passed: a step that vanishes against the ends
+// would never pass it.
 std::vector<float> sweepGains(const SweepRange& range) {
+  const auto count = static_cast<std::size_t>(sweepGainCount(range));
   std::vector<float> gains;
-  const double last = range.to + range.step * 1e-6;
-  for (std::size_t i = 0;; ++i) {
-    const double gain = range.from + double(i) * range.step;
-    if (gain > last) break;
-    gains.push_back(static_cast<float>(gain));
+  gains.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    gains.push_back(static_cast<float>(range.from + double(i) * range.step));
   }
   return gains;
 }

@@ -18,7 +18,13 @@ struct SweepRange {
   double step;
 };
 
-// from, from + step, ... up to and including `to` (within a millionth of a step).
+// How many gains the range holds: from, from + step, ... up to and including `to` (within a
+// millionth of a step), counted before any is made. Infinite for a step that vanishes against
+// the distance between the ends.
+double sweepGainCount(const SweepRange& range);
+
+// The gains of the range, sweepGainCount() of them, each rounded to single precision as a host
+// requests it. The caller bounds the count first.
 std::vector<float> sweepGains(const SweepRange& range);
 
 struct SweepRow {

@@ -27,14 +27,8 @@ std::string moduleAddressList() {
 
 }  // namespace
 
-std::string helpText(const std::string& defaultPluginDir) {
-  return R"(camera-host: drives the sensor plug-ins as a camera host does.
-
-It loads libsensor_<module>.so from a directory with dlopen, finds GetSensorLibraryAPIs by
-name, lets it fill a table of functions, and calls those functions with records of its own.
-It links no plug-in.
-
-USAGE
+std::string usageText() {
+  return R"(USAGE
   camera-host --help | --version
   camera-host list
   camera-host expose MODULE --gain G [--lines N] [--mode M] [--frame-length N]
@@ -45,7 +39,18 @@ USAGE
   camera-host stats MODULE --write-example FILE
   camera-host white-balance MODULE FIRST SECOND THIRD
   camera-host map MODULE [--map FILE]
+)";
+}
 
+std::string helpText(const std::string& defaultPluginDir) {
+  return R"(camera-host: drives the sensor plug-ins as a camera host does.
+
+It loads libsensor_<module>.so from a directory with dlopen, finds GetSensorLibraryAPIs by
+name, lets it fill a table of functions, and calls those functions with records of its own.
+It links no plug-in.
+
+)" + usageText() +
+         R"(
 COMMANDS
   list            Every libsensor_<name>.so in the plug-in directory and the operations its
                   table offers (a null slot means the library does not offer it).
@@ -56,7 +61,9 @@ COMMANDS
                   pre-settings, generated, post-settings).
   sweep           Requests from --from to --to (default 1 to 32, step 0.5) and, per gain, the
                   split and the relative error of the achieved total gain; flags every place
-                  where the achieved gain falls although the requested gain grows.
+                  where the achieved gain falls although the requested gain grows. At most
+                  100000 gains, counted before the sweep runs, and a --step no finer than
+                  single precision tells gains apart at --to.
   stats           Parses a 720-byte statistics block with StatsParse and prints the folded
                   histogram and the table. --write-example FILE writes a made-up block to try.
   white-balance   The register list of FillAutoWhiteBalanceSettings for three gains.
@@ -79,7 +86,10 @@ OPTIONS
   --version           the project version
 
   Options may stand before or after the command; an unknown one is refused by name. A value
-  that starts with "-" and a letter is taken for an option: write --name=VALUE for it.
+  that starts with "-" and a letter is taken for an option: write --name=VALUE for it. No
+  argument or value may be empty. --help wins over anything else on the command line, and
+  --version over anything but --help; a command line without a command is refused with the
+  usage on standard error.
   Requested total gains (--gain, --second-gain, --third-gain, --from, --to) and the
   analog-gain ceiling (--max-analog-gain) must be finite numbers above 0: a host never requests
   a gain, nor sets a ceiling, of 0 or below.
@@ -109,7 +119,9 @@ REGISTER MAP FILES (JSON)
   that module's FillExposureSettings reads, and no other:
 )" + moduleAddressList() +
          R"(  Numbers are JSON integers or "0x" hex strings; a decimal string ("202") or one with a
-  leading zero ("0202") is refused as ambiguous. Each key may appear once per object.
+  leading zero ("0202") is refused as ambiguous. Each key may appear once per object. A map
+  nests three levels at most (the map, a settings list, an entry), and a number beyond a
+  double (1e999) is refused naming its key.
   The settings lists are optional (absent: empty). A settings entry may also give "addressType"
   (default 2), "dataType" (default 1) and "auxWord" (default 0). Each list holds at most 10
   entries. Statistics and register map files must be regular files.
@@ -129,10 +141,12 @@ SEE ALSO
 
 )" +
          tools::exitStatusHelp(
-             "a plug-in did not load, lacks GetSensorLibraryAPIs or the\n"
-             "     operation, or reported failure; a file could not be written",
-             "the command line, an unknown module, a register map or statistics\n"
-             "     file that is malformed, incomplete or not a regular file") +
+             "a plug-in did not load (one built for another processor is named as such), lacks "
+             "GetSensorLibraryAPIs or the operation, or reported failure; a file or standard "
+             "output could not be written, or standard output was closed",
+             "the command line (no command included), an unknown module, a register map or "
+             "statistics file that is malformed, incomplete, nested too deep or not a regular "
+             "file") +
          R"(
 EXAMPLES
   camera-host list

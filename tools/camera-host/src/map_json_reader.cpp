@@ -8,11 +8,49 @@
 #include <vector>
 
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
 
 using nlohmann::json;
+
+// A register map nests three levels at most: the map, a settings list, an entry.
+constexpr std::size_t kMostNesting = 3;
+// Keys as they appear in the names of places, and the parser's messages, are cut to this.
+constexpr std::size_t kShownKeyBytes = 64;
+constexpr std::size_t kShownParserMessageBytes = 200;
+
+// Where the text first opens a fourth level of arrays or objects, counted on the raw text before
+// the parser builds anything: the parser's time and memory grow with the depth, so a small file
+// nested a hundred thousand levels deep would take seconds and gigabytes to be refused.
+std::optional<std::string> tooDeep(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    }
+    if (inString) {
+      inString = escaped || c != '"';
+      escaped = !escaped && c == '\\';
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c == ']' || c == '}') depth -= depth > 0 ? 1 : 0;
+    if ((c == '[' || c == '{') && ++depth > kMostNesting) {
+      return "nested " + std::to_string(depth) + " levels deep at line " + std::to_string(line) +
+             ", column " + std::to_string(column) + "; a register map nests at most " +
+             std::to_string(kMostNesting) + " (the map, a settings list, an entry)";
+    }
+  }
+  return std::nullopt;
+}
 
 // Follows the parser through nested objects and arrays and notes the first key that an object
 // repeats, with the place of that object ("the map", "preSettings[1]").
@@ -54,7 +92,22 @@ class DuplicateKeyFinder {
     if (frames_.empty()) return "the map";
     const Frame& parent = frames_.back();
     return parent.array ? parent.name + "[" + std::to_string(parent.elements) + "]"
-                        : parent.lastKey;
+                        : shownKey(parent.lastKey);
+  }
+
+ public:
+  // The place of the value being read: "exposureAddress", "preSettings[0].auxWord".
+  std::string currentPlace() const {
+    if (frames_.empty()) return "the map";
+    const Frame& parent = frames_.back();
+    if (parent.array) return childName();
+    if (frames_.size() == 1) return shownKey(parent.lastKey);
+    return parent.name + "." + shownKey(parent.lastKey);
+  }
+
+ private:
+  static std::string shownKey(const std::string& key) {
+    return tools::shortenedText(key, kShownKeyBytes);
   }
 
   void countElement() {
@@ -64,7 +117,7 @@ class DuplicateKeyFinder {
   void noteKey(const std::string& key) {
     Frame& object = frames_.back();
     if (!object.keys.insert(key).second && !duplicate_) {
-      duplicate_ = "duplicate key \"" + key + "\" in " + object.name;
+      duplicate_ = "duplicate key " + tools::quotedValue(key) + " in " + object.name;
     }
     object.lastKey = key;
   }
@@ -73,12 +126,14 @@ class DuplicateKeyFinder {
   std::optional<std::string> duplicate_;
 };
 
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest says enough.
+// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest says enough,
+// once cut to a line's length (it quotes the token it stopped at, which may be long).
 std::string withoutExceptionTag(const std::string& message) {
   const std::size_t end = message.find("] ");
-  return message.starts_with("[json.exception") && end != std::string::npos
-             ? message.substr(end + 2)
-             : message;
+  const std::string text = message.starts_with("[json.exception") && end != std::string::npos
+                               ? message.substr(end + 2)
+                               : message;
+  return tools::shortenedText(text, kShownParserMessageBytes);
 }
 
 bool isDecimal(const std::string& text) {
@@ -89,19 +144,25 @@ bool isDecimal(const std::string& text) {
 }  // namespace
 
 json MapJsonReader::parse(std::string_view text) const {
+  if (const auto depth = tooDeep(text)) fail(*depth);
   DuplicateKeyFinder finder;
   json root;
   try {
     root = json::parse(text, std::ref(finder));
   } catch (const json::parse_error& error) {
     fail("not valid JSON: " + withoutExceptionTag(error.what()));
+  } catch (const json::out_of_range&) {
+    // A number beyond what a double holds (1e999): the parser stops at it.
+    fail(finder.currentPlace() + ": a number beyond the range of any register value");
+  } catch (const json::exception& error) {
+    fail(finder.currentPlace() + ": " + withoutExceptionTag(error.what()));
   }
   if (finder.duplicate()) fail(*finder.duplicate() + " (a key may appear once per object)");
   return root;
 }
 
 void MapJsonReader::fail(const std::string& detail) const {
-  throw tools::BadInput("register map " + source_ + ": " + detail);
+  throw tools::BadInput("register map " + tools::shownPath(source_) + ": " + detail);
 }
 
 uint32_t MapJsonReader::readU32(const json& value, const std::string& where) const {
@@ -116,13 +177,14 @@ uint32_t MapJsonReader::readU32(const json& value, const std::string& where) con
 }
 
 uint32_t MapJsonReader::parseU32Text(const std::string& text, const std::string& where) const {
-  const std::string quoted = "\"" + text + "\"";
+  const std::string quoted = tools::quotedValue(text);
+  const std::string digitsShown = tools::shortenedText(text, kShownKeyBytes);
   if (isDecimal(text) && text.size() > 1 && text[0] == '0') {
-    fail(where + " " + quoted + " is ambiguous (a leading zero): write \"0x" + text +
+    fail(where + " " + quoted + " is ambiguous (a leading zero): write \"0x" + digitsShown +
          "\" for hex or a JSON integer for decimal");
   }
   if (isDecimal(text)) {
-    fail(where + " " + quoted + " is a decimal string: write the JSON integer " + text +
+    fail(where + " " + quoted + " is a decimal string: write the JSON integer " + digitsShown +
          " or a \"0x\" hex string");
   }
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -138,7 +200,7 @@ void MapJsonReader::checkKeys(const json& object, const std::string& where,
                               const std::vector<std::string_view>& keys) const {
   for (const auto& item : object.items()) {
     if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) {
-      fail("unknown key \"" + item.key() + "\" in " + where);
+      fail("unknown key " + tools::quotedValue(item.key()) + " in " + where);
     }
   }
 }

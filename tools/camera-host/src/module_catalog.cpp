@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
@@ -33,7 +34,7 @@ const ModuleInfo& requireModule(std::string_view name) {
   for (const ModuleInfo& module : kModules) {
     known += std::string(known.empty() ? "" : ", ") + std::string(module.name);
   }
-  throw tools::BadInput("unknown module \"" + std::string(name) + "\"; known modules: " + known);
+  throw tools::BadInput("unknown module " + tools::quotedValue(name) + "; known modules: " + known);
 }
 
 }  // namespace camera_host

@@ -10,6 +10,7 @@
 #include "module_catalog.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
@@ -69,7 +70,9 @@ void checkModule(const MapJsonReader& reader, const json& root, const std::strin
                 "\"");
   }
   const std::string named = readText(reader, root, "module");
-  if (named != module) reader.fail("is for module \"" + named + "\", not \"" + module + "\"");
+  if (named != module) {
+    reader.fail("is for module " + tools::quotedValue(named) + ", not \"" + module + "\"");
+  }
 }
 
 // Every address the module reads, and no other: a missing one would silently be address 0.

@@ -2,6 +2,7 @@
 // name, and its JSON report is checked against values that the sensors' gain and register rules
 // fix. Bad input must give a clear message on standard error and a non-zero exit status, within
 // a deadline: every run is killed if it outlives it, so input that would hang fails instead.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "camera_sensors.h"
 #include "tool_common/child_process.h"
+#include "tool_common/elf_header.h"
 #include "tool_common/exit_status.h"
 
 namespace {
@@ -429,6 +431,8 @@ struct BadInputCase {
   int exitStatus;             // minus a signal for a run that a plug-in ends
   std::string message;        // words on standard error; empty: none expected
   const char* out = nullptr;  // words on standard output, besides a refusal's empty one
+  tools::ChildStreams streams = {};  // standard output and error closed or full, as a user's
+                                     // shell may hand them over
 };
 
 // expose imx586 refusing the register map `file`.
@@ -441,8 +445,14 @@ BadInputCase refusedStatistics(const char* name, const char* file, const char* w
   return {name, {"stats", "imx586", file}, kExitBadInput, words};
 }
 
+// A value of 100000 characters, as a script gone wrong may pass one.
+const std::string kLongValue(100000, '7');
+
 std::vector<BadInputCase> badInputCases() {
   const char* const kGainRule = "a requested total gain must be above 0";
+  const tools::ChildStreams kStdoutClosed{tools::ChildStream::Closed, tools::ChildStream::Captured};
+  const tools::ChildStreams kBothClosed{tools::ChildStream::Closed, tools::ChildStream::Closed};
+  const tools::ChildStreams kStdoutFull{tools::ChildStream::Full, tools::ChildStream::Captured};
   std::vector<BadInputCase> cases = {
       // The command line.
       {"unknown_command", {"program"}, kExitBadInput, "unknown command \"program\""},
@@ -467,6 +477,82 @@ std::vector<BadInputCase> badInputCases() {
        kExitBadInput,
        "unknown option \"--frob\""},
       {"version", {"--version"}, kExitSuccess, "", "camera-host " CAMERA_HOST_VERSION "\n"},
+      // --help and --version win over anything else; no command is a usage error.
+      {"help_beside_an_unknown_option", {"--bogus", "--help"}, kExitSuccess, "", "USAGE\n"},
+      {"help_as_a_missing_value",
+       {"expose", "imx586", "--gain", "-h"},
+       kExitSuccess,
+       "",
+       "USAGE\n"},
+      {"version_beside_an_unknown_option",
+       {"list", "--version", "--bogus=1"},
+       kExitSuccess,
+       "",
+       "camera-host " CAMERA_HOST_VERSION "\n"},
+      {"no_command", {}, kExitBadInput, "no command given\nUSAGE\n  camera-host --help"},
+      {"no_command_but_an_option", {"--json"}, kExitBadInput, "no command given\nUSAGE\n"},
+      {"empty_command", {""}, kExitBadInput, "argument 1 is empty"},
+      {"empty_plugin_directory",
+       {"list", "--plugin-dir", ""},
+       kExitBadInput,
+       "--plugin-dir needs a value, not \"\""},
+      {"empty_map_name", {"map", "imx586", "--map="}, kExitBadInput, "--map needs a value"},
+      // Standard output closed or full: nothing may be lost silently.
+      {"help_to_a_full_device",
+       {"--help"},
+       kExitFailure,
+       "cannot write standard output: No space left on device",
+       nullptr,
+       kStdoutFull},
+      {"list_to_a_full_device",
+       {"list", "--json"},
+       kExitFailure,
+       "cannot write standard output: No space left on device",
+       nullptr,
+       kStdoutFull},
+      {"help_with_standard_output_closed",
+       {"--help"},
+       kExitFailure,
+       "standard output is closed",
+       nullptr,
+       kStdoutClosed},
+      {"expose_with_standard_output_closed",
+       {"expose", "imx219", "--gain", "2", "--json"},
+       kExitFailure,
+       "standard output is closed",
+       nullptr,
+       kStdoutClosed},
+      {"expose_with_both_streams_closed",
+       {"expose", "imx219", "--gain", "2"},
+       kExitFailure,
+       "",
+       nullptr,
+       kBothClosed},
+      // Values shown escaped and shortened.
+      {"long_gain_value",
+       {"expose", "imx586", "--gain", kLongValue},
+       kExitBadInput,
+       "--gain \"" + kLongValue.substr(0, 64) + "\u2026\" (100000 bytes) is too large"},
+      {"long_module_name",
+       {"expose", kLongValue, "--gain", "2"},
+       kExitBadInput,
+       "unknown module \"" + kLongValue.substr(0, 64) + "\u2026\" (100000 bytes); known modules"},
+      {"control_characters_in_a_command",
+       {"pro\ngram\x1b[2J"},
+       kExitBadInput,
+       "unknown command \"pro\\ngram\\x1B[2J\""},
+      {"underflowing_gain",
+       {"expose", "imx586", "--gain", "1e-400"},
+       kExitBadInput,
+       "--gain \"1e-400\" is too close to 0 to be represented (it would be 0)"},
+      {"gain_zero_in_single_precision",
+       {"expose", "imx586", "--gain", "1e-50"},
+       kExitBadInput,
+       "--gain \"1e-50\" is too close to 0 for single precision"},
+      {"overflowing_gain",
+       {"expose", "imx586", "--gain", "1e999"},
+       kExitBadInput,
+       "--gain \"1e999\" is too large"},
       {"option_taken_for_a_value",
        {"expose", "imx586", "--gain", "--lines", "5"},
        kExitBadInput,
@@ -501,6 +587,27 @@ std::vector<BadInputCase> badInputCases() {
        kGainRule},
       {"sweep_negative_start", {"sweep", "imx586", "--from", "-5"}, kExitBadInput, kGainRule},
       {"sweep_zero_end", {"sweep", "imx586", "--from", "0", "--to", "0"}, kExitBadInput, kGainRule},
+      // A sweep is counted before it runs, whatever the values.
+      {"sweep_of_a_vanishing_step_between_equal_ends",
+       {"sweep", "imx219", "--from", "1", "--to", "1", "--step", "1e-300"},
+       kExitBadInput,
+       "--step 1e-300 is finer than single precision tells gains apart at --to 1"},
+      {"sweep_of_a_subnormal_step",
+       {"sweep", "imx219", "--from", "1", "--to", "1.0000000001", "--step", "4.9e-324"},
+       kExitBadInput,
+       "is finer than single precision tells gains apart at --to 1"},
+      {"sweep_of_a_step_below_the_gains_spacing",
+       {"sweep", "imx219", "--from", "1000", "--to", "1001", "--step", "0.00001"},
+       kExitBadInput,
+       "is finer than single precision tells gains apart at --to 1001"},
+      {"sweep_of_too_many_gains",
+       {"sweep", "imx219", "--from", "1", "--to", "100000", "--step", "0.5"},
+       kExitBadInput,
+       "the sweep from 1 to 100000 in steps of 0.5 would have 199999 gains; at most 100000"},
+      {"sweep_of_a_step_that_does_not_fit_a_double",
+       {"sweep", "imx219", "--step", "1e-400"},
+       kExitBadInput,
+       "--step \"1e-400\" is too close to 0"},
       {"negative_ceiling",
        {"expose", "imx586", "--gain", "2", "--max-analog-gain", "-1"},
        kExitBadInput,
@@ -522,6 +629,15 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", "imx586", "--gain", "2", "--plugin-dir", "@junk"},
        kExitFailure,
        "cannot load @junk/libsensor_imx586.so"},
+      {"library_for_another_processor",
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", "@foreign"},
+       kExitFailure,
+#if defined(__aarch64__)
+       "libsensor_imx586.so: the file is an x86_64 (EM_X86_64) library; this tool runs on aarch64"},
+#else
+       "libsensor_imx586.so: the file is an aarch64 (EM_AARCH64) library; this tool runs on "
+       "x86_64"},
+#endif
       {"library_without_entry",
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
        kExitFailure,
@@ -556,6 +672,29 @@ std::vector<BadInputCase> badInputCases() {
       refusedMap("map_with_a_duplicate_key", "@duplicate",
                  "duplicate key \"exposureAddress\" in the map"),
       refusedMap("map_with_unknown_key", "@typo", "unknown key \"exposureAdress\" in the map"),
+      // Maps that ask for more work than a map can need, or hold numbers beyond any register.
+      refusedMap("map_nested_a_hundred_thousand_levels", "@deeparrays",
+                 "deeparrays.json: nested 4 levels deep at line 1, column 4; a register map "
+                 "nests at most 3"),
+      refusedMap("map_of_objects_nested_four_levels", "@deepobjects",
+                 "deepobjects.json: nested 4 levels deep at line 1, column 19"),
+      refusedMap("map_with_an_entry_nested_one_level_too_deep", "@deepentry",
+                 "deepentry.json: nested 4 levels deep at line 3"),
+      refusedMap("map_address_overflowing_a_double", "@overflow",
+                 "overflow.json: exposureAddress: a number beyond the range of any register value"),
+      refusedMap("map_aux_word_overflowing_a_double", "@auxoverflow",
+                 "auxoverflow.json: preSettings[0].auxWord: a number beyond the range of any "
+                 "register value"),
+      refusedMap("map_with_a_nul_in_a_key", "@nulkey",
+                 "nulkey.json: unknown key \"exposure\\0Address\" in the map"),
+      refusedMap("map_with_a_long_unknown_key", "@longkey",
+                 "longkey.json: unknown key "
+                 "\"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"
+                 "\u2026\" (70000 bytes) in the map"),
+      refusedMap(
+          "map_with_a_long_decimal_string", "@longdecimal",
+          "exposureAddress \"1111111111111111111111111111111111111111111111111111111111111111"
+          "\u2026\" (50000 bytes) is a decimal string"),
       {"map_is_a_fifo",
        {"map", "imx586", "--map", "@fifo"},
        kExitBadInput,
@@ -619,6 +758,25 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
       {"leadingzero", [] { return mapText("imx586", "\"0202\""); }},
       {"duplicate", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAddress": 514)"); }},
       {"typo", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposureAdress": 1)"); }},
+      {"deeparrays", [] { return std::string(100000, '[') + std::string(100000, ']'); }},
+      {"deepobjects", [] { return R"({"a": {"b": {"c": {"d": 1}}}})"; }},
+      {"deepentry",
+       [] {
+         return mapText(
+             "imx586", "\"0x0202\"",
+             ",\n \"description\": \"[[[[{{{{ brackets in a string count for nothing\",\n"
+             " \"preSettings\": [{\"address\": [1], \"data\": 1}]");
+       }},
+      {"overflow", [] { return mapText("imx586", "1e999"); }},
+      {"auxoverflow",
+       [] {
+         return mapText("imx586", "\"0x0202\"",
+                        R"(, "preSettings": [{"address": 1, "data": 2, "auxWord": -1e999}])");
+       }},
+      {"nulkey", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposure\u0000Address": 1)"); }},
+      {"longkey",
+       [] { return mapText("imx586", "\"0x0202\"", ", \"" + std::string(70000, 'k') + "\": 1"); }},
+      {"longdecimal", [] { return mapText("imx586", "\"" + std::string(50000, '1') + "\""); }},
   };
   if (const auto map = maps.find(name); map != maps.end()) {
     return dir.file(name + ".json", map->second());
@@ -628,6 +786,12 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
     return dir.file(name + ".json", shippedMapWith(module, {{"preSettingsCount", 11}}).dump());
   }
   if (name == "empty") return dir.path();
+  if (name == "foreign") {  // the first 64 bytes of a library for the other processor
+    std::filesystem::create_directories(dir.path() + "/foreign");
+    dir.file("foreign/libsensor_imx586.so",
+             tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
+    return dir.path() + "/foreign";
+  }
   if (name == "junk") {
     std::filesystem::create_directories(dir.path() + "/junk");
     dir.file("junk/libsensor_imx586.so", "not a shared library\n");
@@ -671,7 +835,8 @@ TEST_P(CameraHostBadInput, GivesAClearMessageAndTheRightExitStatusWithoutHanging
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(resolve(arg, dir));
 
-  const tools::ChildRun run = runCameraHost(args);
+  const tools::ChildRun run = tools::runChild(CAMERA_HOST_EXE, args, kDeadline, c.streams);
+  EXPECT_FALSE(run.timedOut) << "camera-host did not finish within the deadline";
   EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
   if (!c.message.empty()) {
     EXPECT_EQ(run.err.rfind("camera-host: error: ", 0), 0u) << run.err;

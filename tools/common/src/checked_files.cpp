@@ -7,6 +7,9 @@
 
 #include <cerrno>
 
+#include "tool_common/output_stream.h"
+#include "tool_common/shown_text.h"
+
 namespace tools {
 namespace {
 
@@ -74,9 +77,9 @@ std::string fileTypeName(mode_t mode) {
 InputFile::InputFile(const std::string& path, std::string what)
     : path_(path), what_(std::move(what)) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throwOpenError(what_ + " " + path_, errno);
+  if (fd_ < 0) throwOpenError(what_ + " " + shownPath(path_), errno);
   struct stat info {};
-  if (fstat(fd_, &info) != 0) throw Failure(withSystemError(what_ + " " + path_, errno));
+  if (fstat(fd_, &info) != 0) throw Failure(withSystemError(what_ + " " + shownPath(path_), errno));
   if (!S_ISREG(info.st_mode)) refuse("not a regular file (" + fileTypeName(info.st_mode) + ")");
   makeBlocking(fd_);
   size_ = static_cast<std::uint64_t>(info.st_size);
@@ -87,7 +90,7 @@ InputFile::~InputFile() {
 }
 
 void InputFile::refuse(const std::string& detail) const {
-  throw BadInput(what_ + " " + path_ + ": " + detail);
+  throw BadInput(what_ + " " + shownPath(path_) + ": " + detail);
 }
 
 void InputFile::requireAtMost(std::uint64_t limit) const {
@@ -109,7 +112,9 @@ std::string InputFile::readAll(std::uint64_t limit) {
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got == 0) return bytes;
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(withSystemError(what_ + " " + path_ + ": cannot read", errno));
+    if (got < 0) {
+      throw Failure(withSystemError(what_ + " " + shownPath(path_) + ": cannot read", errno));
+    }
     if (bytes.size() + std::uint64_t(got) > limit) {
       refuse("grew past " + std::to_string(limit) + " bytes while it was read");
     }
@@ -128,14 +133,14 @@ OutputFile::OutputFile(const std::string& path, std::string what)
   if (fd < 0) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                 0666);
-    if (fd < 0) throwOpenError(what_ + " " + path_, errno);
+    if (fd < 0) throwOpenError(what_ + " " + shownPath(path_), errno);
     makeBlocking(fd);
   }
-  stream_ = fdopen(fd, "wb");
+  stream_ = openRecordingStream(fd, true);
   if (!stream_) {
     const int error = errno;
     ::close(fd);
-    throw Failure(withSystemError(what_ + " " + path_, error));
+    throw Failure(withSystemError(what_ + " " + shownPath(path_), error));
   }
 }
 
@@ -146,14 +151,16 @@ OutputFile::~OutputFile() {
 void OutputFile::write(const std::string& bytes) {
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-    throw Failure(withSystemError(what_ + " " + path_ + ": cannot write", errno));
+    const int error = recordedWriteError(stream_);
+    throw Failure(withSystemError(what_ + " " + shownPath(path_) + ": cannot write",
+                                  error != 0 ? error : errno));
   }
 }
 
 void OutputFile::close() {
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  closeChecked(stream, what_ + " " + path_);
+  closeChecked(stream, what_ + " " + shownPath(path_));
 }
 
 void writeFile(const std::string& path, const std::string& what, const std::string& bytes) {
@@ -165,7 +172,8 @@ void writeFile(const std::string& path, const std::string& what, const std::stri
 void closeChecked(std::FILE* stream, const std::string& name) {
   errno = 0;
   const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
-  const int flushError = errno;
+  const int recorded = recordedWriteError(stream);
+  const int flushError = recorded != 0 ? recorded : errno;
   errno = 0;
   const bool closed = std::fclose(stream) == 0;
   if (!flushed) throw Failure(withSystemError(name + ": cannot write", flushError));

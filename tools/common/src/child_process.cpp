@@ -38,13 +38,28 @@ class ScratchFile {
   std::FILE* file_;
 };
 
+void direct(posix_spawn_file_actions_t& actions, ChildStream stream, const ScratchFile& file,
+            int target) {
+  switch (stream) {
+    case ChildStream::Captured:
+      posix_spawn_file_actions_adddup2(&actions, file.fd(), target);
+      break;
+    case ChildStream::Closed:
+      posix_spawn_file_actions_addclose(&actions, target);
+      break;
+    case ChildStream::Full:
+      posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
+      break;
+  }
+}
+
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const ScratchFile& out, const ScratchFile& err) {
+            const ScratchFile& out, const ScratchFile& err, ChildStreams streams) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.fd(), STDERR_FILENO);
+  direct(actions, streams.out, out, STDOUT_FILENO);
+  direct(actions, streams.err, err, STDERR_FILENO);
   for (const int fd : {out.fd(), err.fd()}) {
     if (fd > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, fd);
   }
@@ -81,10 +96,10 @@ int waitWithDeadline(pid_t pid, std::chrono::milliseconds deadline, bool& timedO
 }  // namespace
 
 ChildRun runChild(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::milliseconds deadline) {
+                  std::chrono::milliseconds deadline, ChildStreams streams) {
   const ScratchFile out;
   const ScratchFile err;
-  const pid_t pid = spawn(program, args, out, err);
+  const pid_t pid = spawn(program, args, out, err, streams);
   ChildRun run;
   const int status = waitWithDeadline(pid, deadline, run.timedOut);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);

@@ -5,7 +5,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include "tool_common/shown_text.h"
 
 namespace tools {
 namespace {
@@ -13,7 +16,21 @@ namespace {
 constexpr OptionSpec kStandardOptions[] = {{"--help"}, {"--version"}};
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return quotedValue(text);
+}
+
+// --help (or -h) before "--" wins over everything else on the line, an unknown option or a
+// malformed value included, and --version over everything but --help: the common convention,
+// so that a user who asks for help gets it whatever else they typed.
+std::optional<std::string_view> standardRequest(const std::vector<std::string>& args) {
+  bool version = false;
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return "--help";
+    version = version || arg == "--version";
+  }
+  if (version) return "--version";
+  return std::nullopt;
 }
 
 // "--x", or "-" followed by a letter: never a value or an operand.
@@ -31,9 +48,17 @@ class CommandLineScanner {
       : args_(args), options_(options) {}
 
   CommandLine scan() {
+    if (const auto request = standardRequest(args_)) {
+      record(*find(*request), "");
+      return std::move(line_);
+    }
     bool optionsEnded = false;
     while (next_ < args_.size()) {
       const std::string& arg = args_[next_++];
+      if (arg.empty()) {
+        throw UsageError("argument " + std::to_string(next_) +
+                         " is empty (\"\"): no command, operand or value is empty");
+      }
       if (optionsEnded || !looksLikeOption(arg)) {
         line_.positionals_.push_back(arg);
       } else if (arg == "--") {
@@ -65,6 +90,7 @@ class CommandLineScanner {
     if (equals != std::string::npos) value = arg.substr(equals + 1);
     if (!spec->takesValue && value) throw UsageError(name + " takes no value");
     if (spec->takesValue && !value) value = nextValue(name);
+    if (spec->takesValue && value->empty()) throw UsageError(name + " needs a value, not \"\"");
     record(*spec, value.value_or(""));
   }
 
@@ -121,10 +147,23 @@ std::vector<std::string> argumentsOf(int argc, const char* const* argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+// A number that from_chars found well formed but out of range: too large for a double, or so
+// close to 0 that it would become 0.
+[[noreturn]] void refuseOutOfRange(std::string_view text, std::string_view what) {
+  const std::string copy(text);
+  const double rounded = std::strtod(copy.c_str(), nullptr);
+  const std::string start = std::string(what) + " " + quoted(text);
+  if (std::isinf(rounded)) throw UsageError(start + " is too large for a number here");
+  throw UsageError(start + " is too close to 0 to be represented (it would be 0)");
+}
+
 double parseFiniteNumber(std::string_view text, std::string_view what) {
   double value = 0.0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (!text.empty() && error == std::errc::result_out_of_range && stop == end) {
+    refuseOutOfRange(text, what);
+  }
   if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
     throw UsageError(std::string(what) + " " + quoted(text) + " is not a finite number");
   }
@@ -136,7 +175,12 @@ float parseFiniteFloat(std::string_view text, std::string_view what) {
   if (std::fabs(value) > double(std::numeric_limits<float>::max())) {
     throw UsageError(std::string(what) + " " + quoted(text) + " is beyond single precision");
   }
-  return static_cast<float>(value);
+  const auto single = static_cast<float>(value);
+  if (value != 0.0 && single == 0.0f) {
+    throw UsageError(std::string(what) + " " + quoted(text) +
+                     " is too close to 0 for single precision (it would be 0)");
+  }
+  return single;
 }
 
 template <std::unsigned_integral T>

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "tool_common/checked_files.h"
+#include "tool_common/elf_header.h"
+#include "tool_common/shown_text.h"
 
 namespace tools {
 namespace {
@@ -26,12 +28,19 @@ std::string explicitPath(const std::string& path) {
 void requireRegularFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
-    throw Failure(withSystemError("cannot load " + path, errno));
+    throw Failure(withSystemError("cannot load " + shownPath(path), errno));
   }
   if (!S_ISREG(info.st_mode)) {
-    throw Failure("cannot load " + path + ": not a regular file (" + fileTypeName(info.st_mode) +
-                  ")");
+    throw Failure("cannot load " + shownPath(path) + ": not a regular file (" +
+                  fileTypeName(info.st_mode) + ")");
   }
+}
+
+// The loader skips a library built for another processor and then reports only that it found
+// no file; the file's own header says what it is.
+std::string whyNotLoaded(const std::string& file) {
+  const std::string foreign = foreignLibraryReason(file);
+  return foreign.empty() ? lastDlError() : "the file " + foreign;
 }
 
 }  // namespace
@@ -42,7 +51,7 @@ SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
   std::fflush(stdout);
   dlerror();
   handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw Failure("cannot load " + path + ": " + lastDlError());
+  if (!handle_) throw Failure("cannot load " + shownPath(path) + ": " + whyNotLoaded(file));
 }
 
 SharedLibrary::~SharedLibrary() {
@@ -69,7 +78,7 @@ void* SharedLibrary::findSymbol(const char* name) const noexcept {
 void* SharedLibrary::symbol(const char* name) const {
   void* address = findSymbol(name);
   if (!address) {
-    throw Failure(path_ + " has no entry point " + name + ": " + lastDlError());
+    throw Failure(shownPath(path_) + " has no entry point " + name + ": " + lastDlError());
   }
   return address;
 }

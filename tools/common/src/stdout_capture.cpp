@@ -1,11 +1,13 @@
 // File descriptor 1 on a temporary file, read back by offset.
 #include "tool_common/stdout_capture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "read_from_offset.h"
+#include "tool_common/output_stream.h"
 
 namespace tools {
 namespace {
@@ -28,10 +30,15 @@ std::vector<std::string> splitLines(const std::string& text, bool keepPartial, l
 }  // namespace
 
 StdoutCapture::StdoutCapture() {
+  // With descriptor 1 closed, the temporary file would become descriptor 1 and be taken for the
+  // standard output to restore: the tool's report would be written into it and thrown away.
+  if (fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    throw Failure(withSystemError("cannot capture standard output: it is closed", errno));
+  }
   std::fflush(stdout);
   file_ = std::tmpfile();
   if (!file_) throw Failure(withSystemError("cannot capture standard output: tmpfile", errno));
-  savedStdout_ = dup(STDOUT_FILENO);
+  savedStdout_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (savedStdout_ < 0 || dup2(fileno(file_), STDOUT_FILENO) < 0) {
     const int error = errno;
     if (savedStdout_ >= 0) close(savedStdout_);
@@ -67,8 +74,8 @@ std::vector<std::string> StdoutCapture::remainingLines() {
 
 std::FILE* StdoutCapture::original() {
   if (original_) return original_;
-  const int fd = dup(savedStdout_);
-  if (fd >= 0) original_ = fdopen(fd, "w");
+  const int fd = fcntl(savedStdout_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (fd >= 0) original_ = openRecordingStream(fd, true);
   if (!original_) {
     const int error = errno;
     if (fd >= 0) close(fd);

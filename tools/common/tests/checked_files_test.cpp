@@ -148,5 +148,34 @@ TEST_F(CheckedFiles, RequiresADirectoryOrAPlaceForOne) {
   EXPECT_THROW(requireDirectoryOrAbsent("/dev/zero", "transcript directory"), BadInput);
 }
 
+// A directory that takes no files is refused before the run, not after it: /sys takes none, even
+// from root. An absent directory is judged by the nearest directory above it.
+TEST_F(CheckedFiles, RequiresADirectoryThatTakesFiles) {
+  EXPECT_NO_THROW(requireWritableDirectory(dir_.string(), "--out"));
+  EXPECT_NO_THROW(requireWritableDirectoryOrAbsent(path("new/deeper"), "transcript directory"));
+  EXPECT_FALSE(std::filesystem::exists(path("new"))) << "the check made a directory";
+  if (whyNotADirectory("/sys/kernel") != "") GTEST_SKIP() << "no /sys/kernel here";
+  try {
+    requireWritableDirectory("/sys/kernel", "--out");
+    ADD_FAILURE() << "/sys/kernel took a file";
+  } catch (const BadInput& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("--out /sys/kernel: cannot write into it: ", 0), 0u)
+        << error.what();
+  }
+  try {
+    requireWritableDirectoryOrAbsent("/sys/kernel/new/deeper", "transcript directory");
+    ADD_FAILURE() << "a directory below /sys/kernel passed";
+  } catch (const BadInput& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("cannot create transcript directory /sys/kernel/new/deeper: cannot write "
+                         "into /sys/kernel: ",
+                         0),
+              0u)
+        << error.what();
+  }
+  EXPECT_THROW(requireWritableDirectoryOrAbsent(path("eight.bin/new"), "transcript directory"),
+               BadInput);
+}
+
 }  // namespace
 }  // namespace tools

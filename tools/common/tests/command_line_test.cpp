@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace tools {
 namespace {
@@ -29,6 +30,24 @@ TEST(CommandLine, TakesOptionsAnywhereAndValuesInBothForms) {
   EXPECT_FALSE(line.value("--missing").has_value());
 }
 
+// --help wins over anything else on the line, and --version over anything but --help; after
+// "--" they are operands like any other.
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
+  const std::vector<std::vector<std::string>> helps = {
+      {"--bogus", "--help"}, {"--help", "--bogus"}, {"--gain", "--help"},       {"", "-h"},
+      {"--json=1", "-h"},    {"--version", "-h"},   {"x", "--gain=", "--help"},
+  };
+  for (const auto& args : helps) {
+    const CommandLine line = parse(args);
+    EXPECT_TRUE(line.wantsHelp()) << args.front();
+    EXPECT_FALSE(line.wantsVersion()) << args.front();
+    EXPECT_TRUE(line.positionals().empty());
+  }
+  EXPECT_TRUE(parse({"--bogus", "--version"}).wantsVersion());
+  EXPECT_THROW(parse({"--bogus", "--", "--help"}), UsageError);
+  EXPECT_EQ(parse({"--", "--help"}).positionals(), std::vector<std::string>{"--help"});
+}
+
 TEST(CommandLine, KnowsHelpAndVersionAndEndsOptionsAtTwoDashes) {
   EXPECT_TRUE(parse({"-h"}).wantsHelp());
   EXPECT_TRUE(parse({"list", "--version"}).wantsVersion());
@@ -40,7 +59,7 @@ TEST(CommandLine, KnowsHelpAndVersionAndEndsOptionsAtTwoDashes) {
 
 struct Refusal {
   std::vector<std::string> args;
-  const char* message;
+  std::string message;
 };
 
 TEST(CommandLine, RefusesByName) {
@@ -51,7 +70,14 @@ TEST(CommandLine, RefusesByName) {
       {{"-x"}, "unknown option \"-x\""},
       {{"--gain"}, "--gain needs a value"},
       {{"--gain", "--json"}, "--gain needs a value, not the option \"--json\""},
-      {{"--gain", "-h"}, "--gain needs a value, not the option \"-h\""},
+      {{"--gain", "-x"}, "--gain needs a value, not the option \"-x\""},
+      {{"--gain="}, "--gain needs a value, not \"\""},
+      {{"--gain", ""}, "--gain needs a value, not \"\""},
+      {{"list", ""}, "argument 2 is empty (\"\")"},
+      {{"--", ""}, "argument 2 is empty (\"\")"},
+      {{"li\nst\x01", "--frob\t"}, "unknown option \"--frob\\t\""},
+      {{"--" + std::string(100000, 'x')},
+       "unknown option \"--" + std::string(62, 'x') + "\u2026\" (100002 bytes)"},
       {{"--json=yes"}, "--json takes no value"},
       {{"--help=1"}, "--help takes no value"},
       {{"--gain", "1", "--gain", "2"}, "--gain is given more than once"},
@@ -64,6 +90,7 @@ TEST(CommandLine, RefusesByName) {
       ADD_FAILURE() << "accepted";
     } catch (const UsageError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+      EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
     }
   }
 }
@@ -84,6 +111,9 @@ TEST(StrictNumbers, AcceptOnlyTheWholeTextAsAFiniteNumber) {
       {"", false, false, false},         {" 2", false, false, false},
       {"2 ", false, false, false},       {"2x", false, false, false},
       {"+2", false, false, false},       {"0x10", false, false, false},
+      {"1e-400", false, false, false},   {"1e999", false, false, false},
+      {"4.9e-324", true, false, false},  {"1e-50", true, false, false},
+      {"1e-40", true, true, false},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -117,6 +147,30 @@ TEST(StrictNumbers, NameTheValueAndTheRangeInTheMessage) {
     ADD_FAILURE();
   } catch (const UsageError& error) {
     EXPECT_STREQ(error.what(), "--gain \"two\" is not a finite number");
+  }
+}
+
+// A well-formed number out of range is told apart from one that is no number at all, and a value
+// that single precision would make 0 is not called 0.
+TEST(StrictNumbers, SayWhyANumberOutOfRangeIsRefused) {
+  const struct {
+    std::function<void()> parse;
+    const char* message;
+  } cases[] = {
+      {[] { parseFiniteNumber("1e-400", "--gain"); },
+       "--gain \"1e-400\" is too close to 0 to be represented (it would be 0)"},
+      {[] { parseFiniteNumber("-1e999", "--gain"); }, "--gain \"-1e999\" is too large"},
+      {[] { parseFiniteFloat("1e-50", "--gain"); },
+       "--gain \"1e-50\" is too close to 0 for single precision (it would be 0)"},
+      {[] { parseFiniteFloat("1e300", "--gain"); }, "--gain \"1e300\" is beyond single precision"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.parse();
+      ADD_FAILURE() << c.message;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <string>
 
 namespace tools {
 namespace {
@@ -37,24 +38,46 @@ TEST(RunTool, MapsEachErrorToItsStatusAndMessage) {
   }
 }
 
-// `tool > /dev/full`: the report was lost, so the run failed.
+// A message is one line whatever it holds, with control characters visible (a NUL, which would
+// end the message, is escaped where the value enters it: shown_text.h); a missing command is
+// followed by the usage.
+TEST(RunTool, ShowsTheMessageOnOneLineAndTheUsageAfterIt) {
+  const StatusCase cases[] = {
+      {[]() -> int { throw BadInput("key \"a\tb\"\nnext\x1b[2J"); }, kExitBadInput,
+       "tool: error: key \"a\\tb\"\\nnext\\x1B[2J\n"},
+      {[]() -> int { throw UsageError("no command given", "USAGE\n  tool list\n"); }, kExitBadInput,
+       "tool: error: no command given\nUSAGE\n  tool list\n"},
+  };
+  for (const StatusCase& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = runTool("tool", c.body);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+// `tool > /dev/full`: the report was lost, so the run failed, and the message says why, whether
+// the report failed at the end (a short one, still in the buffer) or inside a print (a long one).
 TEST(RunTool, FailsWhenStandardOutputCannotBeWritten) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  dup2(full, STDOUT_FILENO);
-  testing::internal::CaptureStderr();
-  const int status = runTool("tool", [] {
-    std::printf("report\n");
-    return kExitSuccess;
-  });
-  const std::string err = testing::internal::GetCapturedStderr();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(full);
-  EXPECT_EQ(status, kExitFailure);
-  EXPECT_EQ(err, "tool: error: cannot write standard output: No space left on device\n");
+  for (const std::size_t length : {std::size_t(7), std::size_t(100000)}) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    dup2(full, STDOUT_FILENO);
+    testing::internal::CaptureStderr();
+    const int status = runTool("tool", [&] {
+      std::fputs(std::string(length - 1, 'r').append("\n").c_str(), stdout);
+      return kExitSuccess;
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(full);
+    EXPECT_EQ(status, kExitFailure) << length;
+    EXPECT_EQ(err, "tool: error: cannot write standard output: No space left on device\n")
+        << length;
+  }
 }
 
 TEST(ExitStatusHelp, StatesTheThreeStatuses) {

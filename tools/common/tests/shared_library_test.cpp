@@ -1,11 +1,16 @@
 // Loading a shared library by path: side-by-side copies, entry points, and clear refusals.
 #include "tool_common/shared_library.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+
+#include "tool_common/elf_header.h"
 
 namespace tools {
 namespace {
@@ -59,6 +64,43 @@ TEST(SharedLibrary, NamesThePathAndTheReasonOfEveryFailure) {
       missingEntry.rfind(std::string(COUNTER_FIRST) + " has no entry point CounterPrevious: ", 0),
       0u)
       << missingEntry;
+  std::filesystem::remove_all(dir);
+}
+
+// The loader skips a library for another processor and reports only that no file was found;
+// the message says what the file is instead.
+TEST(SharedLibrary, SaysThatALibraryIsForAnotherProcessor) {
+#if defined(__x86_64__)
+  constexpr bool onX86 = true;  // the tests run on x86_64 and on aarch64 (under qemu)
+#else
+  constexpr bool onX86 = false;
+#endif
+  const uint16_t own = onX86 ? EM_X86_64 : EM_AARCH64;
+  const uint16_t other = otherProcessor();
+  const std::string ownName = onX86 ? "x86_64" : "aarch64";
+  const struct {
+    std::string header;
+    std::string reason;
+  } cases[] = {
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, other),
+       onX86 ? "the file is an aarch64 (EM_AARCH64) library; this tool "
+               "runs on x86_64"
+             : "the file is an x86_64 (EM_X86_64) library; this tool "
+               "runs on aarch64"},
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, EM_ARM),
+       "the file is an arm (EM_ARM) library; this tool runs on " + ownName},
+      {sharedObjectHeader(ELFCLASS32, ELFDATA2LSB, own),
+       "the file is a 32-bit library; this tool runs on " + ownName + " (64-bit)"},
+      {sharedObjectHeader(ELFCLASS64, ELFDATA2MSB, own),
+       "the file is a big-endian library; this tool runs on " + ownName},
+  };
+  const std::string dir = testing::TempDir() + "tool_common_elf_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  for (const auto& c : cases) {
+    const std::string path = dir + "/libforeign.so";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.header;
+    EXPECT_EQ(failureOf([&] { SharedLibrary{path}; }), "cannot load " + path + ": " + c.reason);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -7,11 +7,11 @@
 #include "matrix_output.h"
 #include "matrix_run.h"
 #include "options.h"
+#include "run_checks.h"
 #include "single_run.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/command_line.h"
 #include "tool_common/deflicker_entries.h"
-#include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
 #include "tool_common/stdout_capture.h"
 #include "tool_common/version.h"
@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     // Before the run, so that a place that cannot be written fails before any frame is
     // simulated; and before standard output is captured, so that --matrix-csv /dev/stdout is the
     // tool's own standard output.
-    if (options.writesOutDir()) tools::createDirectory(options.out_dir, "--out");
-    const std::unique_ptr<tools::OutputFile> csv = flicker::openMatrixCsv(options);
+    const std::unique_ptr<tools::OutputFile> csv = flicker::prepareOutputs(options);
     // Before the library is loaded: its standard output is read back from here on, and the
     // report goes to the original standard output.
     tools::StdoutCapture capture;

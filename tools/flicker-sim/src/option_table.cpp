@@ -1,11 +1,15 @@
 // The option table of flicker-sim and the usage made from it.
 #include "option_table.h"
 
+#include <algorithm>
 #include <numbers>
+#include <set>
+#include <utility>
 
 #include "light_model.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 #ifndef FLICKER_SIM_DEFAULT_LIBRARY
 #define FLICKER_SIM_DEFAULT_LIBRARY "libdeflicker.so"
@@ -21,7 +25,18 @@ constexpr uint32_t kMostFrames = 100000;
 constexpr uint32_t kMostPixels = 8192;
 constexpr uint32_t kMostGridRows = 512;  // the library's limit of statistics rows
 constexpr double kMostSupplyHz = 1000.0;
+constexpr double kLeastFrameRate = 1.0;
 constexpr double kMostFrameRate = 1000.0;
+constexpr double kLeastResolutionHz = 0.01;
+constexpr double kMostResolutionHz = 10000.0;  // coarser: the library observes one frame period
+
+// The supplies whose flicker the library labels (100, 120 and 180 Hz): with any other the
+// detection could never be judged locked.
+constexpr double kSupplies[] = {50.0, 60.0, 90.0};
+
+bool isSupply(double hz) {
+  return std::find(std::begin(kSupplies), std::end(kSupplies), hz) != std::end(kSupplies);
+}
 
 // The shared parsers say what the text is not; the refusal here also says what it must be.
 template <typename Parse>
@@ -88,13 +103,25 @@ std::vector<std::string> OptionValue::items() const {
 
 std::vector<double> OptionValue::reals(double low, double high, bool above_low) const {
   std::vector<double> values;
-  for (const std::string& item : items()) values.push_back(realOf(item, low, high, above_low));
+  std::set<double> seen;
+  for (const std::string& item : items()) {
+    const double value = realOf(item, low, high, above_low);
+    if (!seen.insert(value).second) refuseRepeated(item);
+    values.push_back(value);
+  }
   return values;
 }
 
 void OptionValue::refuse() const {
   std::string message(name_);
-  message.append(" \"").append(text_).append("\": must be ").append(rule_);
+  message.append(" ").append(tools::quotedValue(text_)).append(": must be ").append(rule_);
+  throw UsageError(message);
+}
+
+void OptionValue::refuseRepeated(const std::string& item) const {
+  std::string message(name_);
+  message.append(" ").append(tools::quotedValue(text_)).append(": ");
+  message.append(tools::quotedValue(item)).append(" repeats an entry; each condition runs once");
   throw UsageError(message);
 }
 
@@ -103,15 +130,17 @@ namespace {
 OptionSection sceneAndLamp() {
   return {
       "Scene and lamp",
-      {{"--scene", "PNG", "a PNG file", nullptr, "the built-in test scene",
-        "scene image, made grey and resampled to the sensor", Mode::Any,
+      {{"--scene", "PNG", "a PNG file of at most 67108864 pixels (8192x8192)", nullptr,
+        "the built-in test scene", "scene image, made grey and resampled to the sensor", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
-       {"--mains", "HZ", "a frequency above 0 and at most 1000 Hz", "50", nullptr,
+       {"--mains", "HZ", "50, 60 or 90 Hz", "50", nullptr,
         "supply frequency of the lamp: 50 or 60 (mains; 100/120 Hz flicker), 90 (180 Hz "
-        "flicker)",
+        "flicker), the flicker frequencies the library labels",
         Mode::Single,
         [](Options& o, const OptionValue& v) {
-          o.scenario.lamp.mains_hz = v.real(0.0, kMostSupplyHz, true);
+          const double hz = v.real(0.0, kMostSupplyHz, true);
+          if (!isSupply(hz)) v.refuse();
+          o.scenario.lamp.mains_hz = hz;
         }},
        {"--depth", "D", "a number from 0 to 1", "0.5", nullptr,
         "modulation depth: the light dips to 1-D of its peak", Mode::Any,
@@ -133,10 +162,10 @@ OptionSection sensor() {
           o.scenario.width = static_cast<int>(width);
           o.scenario.height = static_cast<int>(height);
         }},
-       {"--fps", "F", "a frame rate above 0 and at most 1000", "30", nullptr, "frames per second",
+       {"--fps", "F", "a frame rate from 1 to 1000", "30", nullptr, "frames per second",
         Mode::Single,
         [](Options& o, const OptionValue& v) {
-          o.scenario.frame_rate = v.real(0.0, kMostFrameRate, true);
+          o.scenario.frame_rate = v.real(kLeastFrameRate, kMostFrameRate);
         }},
        {"--exposure-us", "E", "a time above 0 and at most 1000000 us", "4000", nullptr,
         "exposure of every row, at most one frame period", Mode::Single,
@@ -178,10 +207,13 @@ OptionSection libraryConfiguration() {
       {{"--library", "PATH", "a file name", FLICKER_SIM_DEFAULT_LIBRARY, nullptr,
         "libdeflicker to load", Mode::Any,
         [](Options& o, const OptionValue& v) { o.library_path = v.text(); }},
-       {"--freq-resolution", "HZ", "a frequency above 0 and at most 10000 Hz", "2", nullptr,
-        "freq_resolution_hz", Mode::Any,
+       {"--freq-resolution", "HZ", "a frequency from 0.01 to 10000 Hz", "2", nullptr,
+        "freq_resolution_hz; its detection window must fit the library's signal (DETECTION "
+        "WINDOW below)",
+        Mode::Any,
         [](Options& o, const OptionValue& v) {
-          o.scenario.library.freq_resolution_hz = static_cast<float>(v.real(0.0, 1e4, true));
+          o.scenario.library.freq_resolution_hz =
+              static_cast<float>(v.real(kLeastResolutionHz, kMostResolutionHz));
         }},
        {"--min-frames", "N", "a whole number from 0 to 1000", "2", nullptr, "min_frames", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.library.min_frames = v.count(0, 1000); }},
@@ -217,7 +249,9 @@ OptionSection libraryConfiguration() {
 OptionSection run() {
   return {
       "Run",
-      {{"--frames", "N", "a whole number from 1 to 100000", "400", nullptr, "most frames to run",
+      {{"--frames", "N", "a whole number from 1 to 100000", "400", nullptr,
+        "most frames to run, enough for the detection window and the measured frames (DETECTION "
+        "WINDOW below)",
         Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.frames = v.count(1, kMostFrames); }},
        {"--measured-frames", "N", "a whole number from 1 to 100000", "30", nullptr,
@@ -265,15 +299,18 @@ OptionSection matrix() {
       "table with a summary, matrix.png in --out)",
       {{"--matrix", nullptr, nullptr, nullptr, nullptr, "run the matrix instead of a single run",
         Mode::Any, [](Options& o, const OptionValue&) { o.matrix = true; }},
-       {"--matrix-mains", "LIST", "a list of frequencies above 0 and at most 1000 Hz", "50,60",
-        nullptr, "supply frequencies", Mode::Matrix,
+       {"--matrix-mains", "LIST", "a list of 50, 60 and 90 Hz", "50,60", nullptr,
+        "supply frequencies", Mode::Matrix,
         [](Options& o, const OptionValue& v) {
           o.axes.supplies_hz = v.reals(0.0, kMostSupplyHz, true);
+          if (!std::all_of(o.axes.supplies_hz.begin(), o.axes.supplies_hz.end(), isSupply)) {
+            v.refuse();
+          }
         }},
-       {"--matrix-fps", "LIST", "a list of frame rates above 0 and at most 1000", "15,25,30,60",
-        nullptr, "frame rates", Mode::Matrix,
+       {"--matrix-fps", "LIST", "a list of frame rates from 1 to 1000", "15,25,30,60", nullptr,
+        "frame rates", Mode::Matrix,
         [](Options& o, const OptionValue& v) {
-          o.axes.frame_rates = v.reals(0.0, kMostFrameRate, true);
+          o.axes.frame_rates = v.reals(kLeastFrameRate, kMostFrameRate);
         }},
        {"--matrix-exposures-us", "LIST", "a list of times above 0 us, 'period' or 'Nperiod'",
         "1000,6000,period", nullptr,
@@ -281,9 +318,11 @@ OptionSection matrix() {
         Mode::Matrix,
         [](Options& o, const OptionValue& v) {
           o.axes.exposures.clear();
+          std::set<std::pair<double, int>> seen;
           for (const std::string& item : v.items()) {
             ExposureEntry entry;
             if (!parseExposureEntry(item, &entry)) v.refuse();
+            if (!seen.insert({entry.us, entry.flicker_periods}).second) v.refuseRepeated(item);
             o.axes.exposures.push_back(entry);
           }
         }},
@@ -291,8 +330,8 @@ OptionSection matrix() {
         nullptr, "readout shares", Mode::Matrix,
         [](Options& o, const OptionValue& v) { o.axes.readout_shares = v.reals(0.0, 1.0, true); }},
        {"--matrix-csv", "FILE", "a file name", nullptr, "no CSV",
-        "also write the table as CSV (a device such as /dev/stdout will do)", Mode::Matrix,
-        [](Options& o, const OptionValue& v) { o.matrix_csv = v.text(); }},
+        "also write the table as CSV (a device such as /dev/stdout will do, but not with --json)",
+        Mode::Matrix, [](Options& o, const OptionValue& v) { o.matrix_csv = v.text(); }},
        {"--library-log", nullptr, nullptr, nullptr, nullptr, "echo the library's output lines",
         Mode::Matrix, [](Options& o, const OptionValue&) { o.echo_library = true; }}}};
 }

@@ -34,12 +34,14 @@ class OptionValue {
   // "AxB": two whole numbers, each within [low, high].
   std::pair<uint32_t, uint32_t> pair(uint32_t low, uint32_t high) const;
   // A comma-separated list, each entry a finite number within [low, high] (above low with
-  // above_low).
+  // above_low) and none given twice.
   std::vector<double> reals(double low, double high, bool above_low = false) const;
   // A comma-separated list of entries as they are.
   std::vector<std::string> items() const;
 
   [[noreturn]] void refuse() const;
+  // Refuses a list in which `item` repeats an earlier entry.
+  [[noreturn]] void refuseRepeated(const std::string& item) const;
 
  private:
   double realOf(const std::string& text, double low, double high, bool above_low) const;

@@ -4,10 +4,11 @@
 // each other.
 #include "options.h"
 
-#include "matrix_cases.h"
 #include "option_table.h"
+#include "run_checks.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace flicker {
 
@@ -51,28 +52,6 @@ void checkMode(const tools::CommandLine& line, bool matrix) {
   }
 }
 
-void checkImageFrame(const Scenario& scenario) {
-  if (scenario.image_frame && *scenario.image_frame >= scenario.frames) {
-    throw UsageError("--image-frame " + std::to_string(*scenario.image_frame) +
-                     ": must be one of the run's frames, 0 to " +
-                     std::to_string(scenario.frames - 1) + " (--frames)");
-  }
-}
-
-void checkScenarios(const Options& options) {
-  if (!options.matrix) {
-    const std::string problem = checkScenario(options.scenario);
-    if (!problem.empty()) throw UsageError(problem);
-    return;
-  }
-  for (const MatrixCase& matrixCase : matrixCases(options.scenario, options.axes)) {
-    const std::string problem = checkScenario(matrixCase.scenario);
-    if (!problem.empty()) {
-      throw UsageError("matrix case " + conditionLabel(matrixCase.scenario) + ": " + problem);
-    }
-  }
-}
-
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -82,8 +61,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   options.version = line.wantsVersion();
   if (options.help || options.version) return options;
   if (!line.positionals().empty()) {
-    throw UsageError("flicker-sim takes no arguments besides options, not \"" +
-                     line.positionals().front() + "\"");
+    throw UsageError("flicker-sim takes no arguments besides options, not " +
+                     tools::quotedValue(line.positionals().front()));
   }
   applyDefaults(options);
   for (const std::string& name : line.givenOptions()) {
@@ -93,11 +72,8 @@ Options parseOptions(const std::vector<std::string>& args) {
   checkMode(line, options.matrix);
   if (options.json) options.echo_library = false;
   if (options.matrix && !line.has("--library-log")) options.echo_library = false;
-  checkImageFrame(options.scenario);
-  if (line.has("--video-format") && options.video_path.empty() && options.processed_path.empty()) {
-    throw UsageError("--video-format applies only with --video or --processed");
-  }
-  checkScenarios(options);
+  options.video_format_given = line.has("--video-format");
+  checkOptionRelations(options);
   return options;
 }
 
@@ -119,19 +95,36 @@ Detection, judged on the spectral peak the library chose (the bin frequency of i
   no-flicker   no banding reaches the sensor (depth 0, or an exposure of whole flicker periods):
                only the harm done by the gains is judged
 
-%s  --help                   this text
+%s  --help, -h               this text (it wins over anything else on the command line)
   --version                the project version
+Options take their value as "--name value" or "--name=value"; an unknown option is refused by
+name wherever it stands, and a value that starts with "-" and a letter is taken for an option
+(write --name=VALUE for it). No value may be empty.
+
 Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neutral = between
-(a condition without flicker is never counted as helped).
+(a condition without flicker is never counted as helped). Each list of the matrix names each
+entry once, and a matrix runs at most 1000 conditions.
+
+DETECTION WINDOW
+The library turns the rows of the statistics grid into a signal of one sample per grid row
+(a sample every region height x line time) and plans its detection window on the first frame:
+whole frame periods long enough for --freq-resolution (about 1 / resolution), an FFT of the
+next power of two samples, and the frames that fill it. Its signal holds 65536 samples: a
+run whose FFT or window would need more is refused before it starts (the library would refuse
+every frame). --frames must hold the window, the frame that returns the first result and the
+--measured-frames after it; the refusal says how many that is.
 
 %s)",
                optionUsage().c_str(),
                tools::exitStatusHelp(
-                   "libdeflicker could not be loaded or lacks an entry point, deflicker_init "
-                   "failed, or an output file could not be written",
+                   "libdeflicker could not be loaded (one built for another processor is named "
+                   "as such) or lacks an entry point, deflicker_init failed, an output file or "
+                   "standard output could not be written, or standard output was closed",
                    "an unknown option, a value that breaks its rule, options that do not fit "
-                   "together, a scene file that cannot be read, or an output name that cannot be "
-                   "one (--out through a file, --matrix-csv in a missing directory)")
+                   "together (a detection window the library would refuse, too few --frames, "
+                   "two outputs on one stream), a scene file that cannot be read or declares too "
+                   "many pixels, or an output place that cannot serve (--out through a file or "
+                   "not writable, --matrix-csv in a missing directory)")
                    .c_str());
 }
 

@@ -25,6 +25,7 @@ struct Options {
   std::string video_path;      // empty: no video
   std::string processed_path;  // empty: no pipeline's video to measure
   VideoFormat video_format = VideoFormat::Gray16;
+  bool video_format_given = false;  // --video-format on the command line
   bool echo_library = true;
   // Matrix mode.
   bool matrix = false;

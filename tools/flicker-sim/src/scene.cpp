@@ -9,6 +9,7 @@
 
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 
 namespace flicker {
 
@@ -64,6 +65,9 @@ float boxAverage(const std::vector<uint8_t>& grey, int sourceWidth, int x0, int 
 
 // Largest scene file read: far beyond any picture a test scene needs.
 constexpr std::uint64_t kMostSceneBytes = 256u << 20;
+// Largest picture decoded, by the size its header declares: the largest sensor (8192x8192).
+// A few kilobytes of PNG may declare billions of pixels; the header is read before any is.
+constexpr std::uint64_t kMostScenePixels = std::uint64_t(8192) * 8192;
 
 // The PNG decoded as 8-bit grey; throws BadInput for a file that cannot be read or decoded.
 std::vector<uint8_t> readGreyPng(const std::string& path, int* width, int* height) {
@@ -71,14 +75,23 @@ std::vector<uint8_t> readGreyPng(const std::string& path, int* width, int* heigh
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    throw tools::BadInput("--scene " + path + ": not a PNG file we can read (" + image.message +
-                          ")");
+    throw tools::BadInput("--scene " + tools::shownPath(path) + ": not a PNG file we can read (" +
+                          image.message + ")");
+  }
+  const std::uint64_t pixels = std::uint64_t(image.width) * image.height;
+  if (pixels > kMostScenePixels) {
+    png_image_free(&image);
+    throw tools::BadInput("--scene " + tools::shownPath(path) + ": declares " +
+                          std::to_string(image.width) + "x" + std::to_string(image.height) +
+                          " pixels (" + std::to_string(pixels) + "); a scene has at most " +
+                          std::to_string(kMostScenePixels) + " (8192x8192)");
   }
   image.format = PNG_FORMAT_GRAY;
   std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) {
     png_image_free(&image);
-    throw tools::BadInput("--scene " + path + ": cannot decode the PNG (" + image.message + ")");
+    throw tools::BadInput("--scene " + tools::shownPath(path) + ": cannot decode the PNG (" +
+                          image.message + ")");
   }
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);

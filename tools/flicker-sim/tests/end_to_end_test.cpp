@@ -4,10 +4,13 @@
 // change of banding is reported, not asserted. Beyond that: without flicker no run is locked, a
 // condition's change_db is the same in a single run and in the matrix, the JSON carries its
 // fields, and bad input is refused by name with exit status 2.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,9 @@
 #include <vector>
 
 #include "tool_common/child_process.h"
+#include "tool_common/directories.h"
+#include "tool_common/elf_header.h"
+#include "tool_common/exit_status.h"
 
 namespace {
 
@@ -123,48 +129,239 @@ TEST(FlickerSimEndToEnd, MatrixWritesItsTableCsvAndHeatMap) {
   EXPECT_TRUE(std::filesystem::is_regular_file(out / "matrix.png"));
 }
 
+// The words of `arguments`, split at blanks (no test path has one).
+std::vector<std::string> words(const std::string& arguments) {
+  std::vector<std::string> args;
+  std::istringstream stream(arguments);
+  for (std::string word; stream >> word;) args.push_back(word);
+  return args;
+}
+
+// CRC-32 of PNG chunks (polynomial 0xEDB88320).
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string bigEndian(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// (Strings are built by appending: chains of + on strings trip GCC 12's -Wrestrict at -O3.)
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::string typed = type;
+  typed.append(data);
+  std::string chunk = bigEndian(static_cast<uint32_t>(data.size()));
+  chunk.append(typed).append(bigEndian(crc32(typed)));
+  return chunk;
+}
+
+// A small PNG file whose header declares width x height 8-bit grey pixels: a decoder that
+// trusted the header would allocate for all of them.
+std::string pngDeclaring(uint32_t width, uint32_t height) {
+  std::string header = bigEndian(width);
+  header.append(bigEndian(height)).append(std::string("\x08\0\0\0\0", 5));
+  const std::string emptyDeflate("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.append(pngChunk("IHDR", header)).append(pngChunk("IDAT", emptyDeflate));
+  png.append(pngChunk("IEND", ""));
+  return png;
+}
+
+std::string fileWith(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+// "1,1.5,2,...": `count` distinct frame rates from 1 on.
+std::string manyFrameRates(int count) {
+  std::string list = "1";
+  for (int i = 1; i < count; ++i) list.append(",").append(std::to_string(1.0 + 0.5 * i), 0, 6);
+  return list;
+}
+
+// "1,2,...,count".
+std::string countTo(int count) {
+  std::string list = "1";
+  for (int i = 2; i <= count; ++i) list.append(",").append(std::to_string(i));
+  return list;
+}
+
+// "30,30,...": `count` entries of `entry`.
+std::string repeated(const std::string& entry, int count) {
+  std::string list = entry;
+  for (int i = 1; i < count; ++i) list.append(",").append(entry);
+  return list;
+}
+
 struct RefusedCase {
-  std::string arguments;
+  std::vector<std::string> args;
   int status;
   std::string message;
+  tools::ChildStreams streams = {};
 };
 
+// Each must be refused before the run, so a few seconds is plenty even under the sanitizers; a
+// refusal that takes longer has started the work it should have refused.
+constexpr std::chrono::seconds kRefusalDeadline{60};
+
 TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
-  const std::filesystem::path fifo = scratch("flicker-sim-fifo");
+  const std::filesystem::path dir = scratch("flicker-sim-refused");
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const RefusedCase cases[] = {
-      {"--library /nonexistent/libdeflicker.so", 1, "cannot load /nonexistent/libdeflicker.so"},
-      {"--frobnicate", 2, "unknown option \"--frobnicate\""},
-      {"--grid 50x16", 2, "--grid"},
-      {"--scene /nonexistent.png", 2, "--scene"},
-      {"--scene " + fifo.string(), 2, "--scene"},
-      {"--mains-phase nan", 2, "--mains-phase"},
-      {"--noise nan", 2, "--noise"},
-      {"--image-frame 1000 --frames 60", 2, "--image-frame"},
-      {"--line-time-us 0", 2, "--line-time-us"},
-      {"--matrix --measured-frames 0", 2, "--measured-frames"},
-      {"--matrix --fps 30", 2, "--fps"},
-      {"--matrix --matrix-csv " + fifo.string(), 2, "--matrix-csv"},
-      {"--matrix --matrix-csv " + scratch("flicker-sim-none").string() + "/table.csv", 2,
-       "--matrix-csv"},
-      {"--out " + fifo.string(), 2, "--out"},
-      {"--out /dev/null/flicker-sim-out", 2, "cannot create --out /dev/null/flicker-sim-out"},
-      {"--frames 30 --out /proc/flicker-sim-out", 1, "cannot create --out /proc/flicker-sim-out"},
-      {"--video " + fifo.string(), 2, "--video"},
-      {"--video " + scratch("flicker-sim-none").string() + "/video.raw", 2, "--video"},
-      {"--video-format i420", 2, "--video-format applies only with --video or --processed"},
-      {"--video v.raw --video-format yuy2", 2, "--video-format"},
-      {"--matrix --video v.raw", 2, "--video applies to a single run"},
-      {"--processed " + fifo.string(), 2, "--processed"},
-      {"--processed /nonexistent.raw", 2, "--processed"},
+  const std::string huge = fileWith(dir / "huge.png", pngDeclaring(46000, 46000));
+  const std::string vast = fileWith(dir / "vast.png", pngDeclaring(100000, 100000));
+  const std::string foreign =
+      fileWith(dir / "libforeign.so",
+               tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
+  const tools::ChildStreams stdoutClosed{tools::ChildStream::Closed, tools::ChildStream::Captured};
+  const tools::ChildStreams bothClosed{tools::ChildStream::Closed, tools::ChildStream::Closed};
+  const tools::ChildStreams stdoutFull{tools::ChildStream::Full, tools::ChildStream::Captured};
+  const std::string oneCondition =
+      "--matrix --matrix-mains 50 --matrix-fps 30 --matrix-exposures-us 1000 --matrix-readout 0.6 "
+      "--measured-frames 5 --no-images ";
+  const std::string longValue(100000, '9');
+  std::vector<RefusedCase> cases = {
+      {words("--library /nonexistent/libdeflicker.so"), 1,
+       "cannot load /nonexistent/libdeflicker.so"},
+      {words("--library " + foreign), 1,
+#if defined(__aarch64__)
+       "the file is an x86_64 (EM_X86_64) library; this tool runs on aarch64"},
+#else
+       "the file is an aarch64 (EM_AARCH64) library; this tool runs on x86_64"},
+#endif
+      {words("--frobnicate"), 2, "unknown option \"--frobnicate\""},
+      {words("--grid 50x16"), 2, "--grid"},
+      {words("--scene /nonexistent.png"), 2, "--scene"},
+      {words("--scene " + fifo.string()), 2, "--scene"},
+      {words("--scene " + huge), 2,
+       "declares 46000x46000 pixels (2116000000); a scene has at most 67108864"},
+      {words("--scene " + vast), 2, "declares 100000x100000 pixels"},
+      {words("--mains-phase nan"), 2, "--mains-phase"},
+      {words("--noise nan"), 2, "--noise"},
+      {words("--image-frame 1000 --frames 60"), 2, "--image-frame"},
+      {words("--line-time-us 0"), 2, "--line-time-us"},
+      {words("--matrix --measured-frames 0"), 2, "--measured-frames"},
+      {words("--matrix --fps 30"), 2, "--fps"},
+      {words("--matrix --matrix-csv " + fifo.string()), 2, "--matrix-csv"},
+      {words("--matrix --matrix-csv " + (dir / "none").string() + "/table.csv"), 2, "--matrix-csv"},
+      {words("--out " + fifo.string()), 2, "--out"},
+      {words("--out /dev/null/flicker-sim-out"), 2,
+       "cannot create --out /dev/null/flicker-sim-out"},
+      {words("--frames 60 --measured-frames 5 --out /proc/flicker-sim-out"), 1,
+       "cannot create --out /proc/flicker-sim-out"},
+      // Standard output closed or full, in every mode: exit 1, never a silent success.
+      {words("--json --no-images"), 1, "standard output is closed", stdoutClosed},
+      {words("--no-images --frames 60 --measured-frames 5"), 1, "standard output is closed",
+       stdoutClosed},
+      {words(oneCondition), 1, "standard output is closed", stdoutClosed},
+      {words(oneCondition + "--library-log"), 1, "standard output is closed", stdoutClosed},
+      {words("--json --no-images"), 1, "", bothClosed},
+      {words("--help"), 1, "cannot write standard output: No space left on device", stdoutFull},
+      {words("--version"), 1, "cannot write standard output: No space left on device", stdoutFull},
+      // Two outputs on one stream.
+      {words(oneCondition + "--json --matrix-csv /dev/stdout"), 2,
+       "--matrix-csv /dev/stdout is standard output, which carries the JSON report (--json)"},
+      {words(oneCondition + "--json --matrix-csv /dev/fd/1"), 2, "is standard output"},
+      {words("--matrix --matrix-csv " + (dir / "out").string() + "/matrix.png --out " +
+             (dir / "out").string()),
+       2, "is the heat map the run draws (matrix.png in --out)"},
+      // Values the library would refuse, and windows the run cannot hold.
+      {words("--fps 4.9e-324"), 2, "--fps \"4.9e-324\": must be a frame rate from 1 to 1000"},
+      {words("--fps 1e-400"), 2, "--fps \"1e-400\": must be a frame rate from 1 to 1000"},
+      {words("--matrix --matrix-fps 1e-300"), 2, "--matrix-fps \"1e-300\": must be a list"},
+      {words("--freq-resolution 1e-300"), 2,
+       "--freq-resolution \"1e-300\": must be a frequency from 0.01 to 10000 Hz"},
+      {words("--freq-resolution 0.01"), 2,
+       "the library's detection window would take an FFT of 131072 samples, more than the 65536"},
+      {words("--freq-resolution 0.05"), 2,
+       "--frames 400 is too few: the first table from a result comes with frame 615"},
+      {words("--min-frames 1000"), 2, "(a detection window of 1000 frames, --min-frames)"},
+      {words("--matrix --freq-resolution 0.05 --no-images"), 2,
+       "matrix case 50 Hz mains, 15 fps, exposure 1000 us, readout 0.25: --freq-resolution 0.05 "
+       "Hz needs an observation of more than 20 s"},
+      {words("--measured-frames 1000 --frames 10"), 2,
+       "--frames 10 is too few: the first table from a result comes with frame 20 at the "
+       "earliest (a detection window of 20 frames), and --measured-frames 1000 follow it; give "
+       "--frames 1021 or more"},
+      {words("--mains 55"), 2, "--mains \"55\": must be 50, 60 or 90 Hz"},
+      {words("--matrix --matrix-mains 50,55"), 2, "--matrix-mains \"50,55\": must be a list of 50"},
+      // Bounded matrices, each condition once.
+      {words("--matrix --matrix-fps 30,30"), 2, "\"30\" repeats an entry"},
+      {words("--matrix --matrix-readout 0.6,0.60"), 2, "\"0.60\" repeats an entry"},
+      {words("--matrix --matrix-exposures-us period,1period"), 2, "\"1period\" repeats an entry"},
+      {{"--matrix", "--matrix-fps", repeated("30", 25000)},
+       2,
+       "(74999 bytes): \"30\" repeats an entry"},
+      {{"--matrix", "--matrix-exposures-us", countTo(20000)},
+       2,
+       "the matrix would run 480000 conditions (2 mains x 4 frame rates x 20000 exposures"},
+      {{"--matrix", "--matrix-fps", manyFrameRates(1999)},
+       2,
+       "the matrix would run 35982 conditions (2 mains x 1999 frame rates x 3 exposures x 3 "
+       "readout shares"},
+      // The video written and the video read back.
+      {words("--video " + fifo.string()), 2, "--video"},
+      {words("--video " + (dir / "none").string() + "/video.raw"), 2, "--video"},
+      {words("--video-format i420"), 2, "--video-format applies only with --video or --processed"},
+      {words("--video v.raw --video-format yuy2"), 2, "--video-format"},
+      {words("--matrix --video v.raw"), 2, "--video applies to a single run"},
+      {words("--processed " + fifo.string()), 2, "--processed"},
+      {words("--processed /nonexistent.raw"), 2, "--processed"},
+      {words("--video /dev/stdout"), 2,
+       "--video /dev/stdout is standard output, which carries the report"},
+      {words("--video " + (dir / "same.raw").string() + " --processed " +
+             (dir / "same.raw").string()),
+       2, "is the video --processed reads"},
+      {words("--video " + (dir / "out").string() + "/frames.csv --out " + (dir / "out").string()),
+       2, "is frames.csv, which the run writes into --out"},
+      // Values shown escaped and shortened; empty values refused.
+      {{"--fps", longValue}, 2, "--fps \"" + longValue.substr(0, 64) + "\u2026\" (100000 bytes)"},
+      {{"--timestamp", "noon\n\x1b[2J"}, 2, "--timestamp \"noon\\n\\x1B[2J\""},
+      {{"--out", ""}, 2, "--out needs a value, not \"\""},
+      {{""}, 2, "argument 1 is empty"},
   };
-  for (const RefusedCase& c : cases) {
-    const tools::ChildRun run = runTool(c.arguments);
-    EXPECT_EQ(run.exitStatus, c.status) << c.arguments << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
-    // Refused before the run: no report, no frame simulated.
-    EXPECT_EQ(run.out, "") << c.arguments;
+  // A directory that takes no files, refused before the run (there is one where even root may
+  // not write: /sys).
+  try {
+    tools::requireWritableDirectory("/sys/kernel", "--out");
+  } catch (const tools::BadInput&) {
+    cases.push_back({words("--out /sys/kernel"), 2, "--out /sys/kernel: cannot write into it"});
   }
+  for (const RefusedCase& c : cases) {
+    const std::string shown = c.args.empty() ? "" : c.args.front().substr(0, 40);
+    const tools::ChildRun run =
+        tools::runChild(FLICKER_SIM_PROGRAM, c.args, kRefusalDeadline, c.streams);
+    EXPECT_FALSE(run.timedOut) << shown;
+    EXPECT_EQ(run.exitStatus, c.status) << shown << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << "\n" << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.message.empty() ? 0 : 1)
+        << run.err;
+    // Refused before the run: no report, no frame simulated.
+    EXPECT_EQ(run.out, "") << shown;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "a refused run made its directory";
+}
+
+// --help and --version win over anything else on the command line.
+TEST(FlickerSimEndToEnd, HelpWinsOverEverythingElse) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--bogus", "--help"}, {"--fps", "-h"}, {"", "--matrix", "--fps", "30", "--help"}}) {
+    const tools::ChildRun run = tools::runChild(FLICKER_SIM_PROGRAM, args, kRefusalDeadline);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("usage: flicker-sim", 0), 0u) << run.out.substr(0, 100);
+    EXPECT_EQ(run.err, "");
+  }
+  const tools::ChildRun version =
+      tools::runChild(FLICKER_SIM_PROGRAM, {"--version", "--bogus"}, kRefusalDeadline);
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("flicker-sim ", 0), 0u) << version.out;
 }
 
 // --matrix-csv goes through the checked writer: a device is written like a file, and a write

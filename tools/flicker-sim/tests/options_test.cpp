@@ -31,7 +31,7 @@ std::string refusal(const std::vector<std::string>& args) {
 TEST(FlickerSimOptions, ValuesReachTheScenario) {
   const Options options =
       parse({"--mains", "60", "--size", "320x240", "--grid", "60x8", "--fps", "25", "--timestamp",
-             "exposure-start", "--gain-offset", "0.75", "--frames", "9", "--amplitude-model",
+             "exposure-start", "--gain-offset", "0.75", "--frames", "90", "--amplitude-model",
              "lamp", "--image-frame", "4"});
   const Scenario& s = options.scenario;
   EXPECT_EQ(s.lamp.mains_hz, 60.0);
@@ -44,7 +44,7 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
   EXPECT_EQ(s.library.gain_offset, 0.75f);
   EXPECT_FALSE(s.library.band_amplitude.has_value());
   EXPECT_EQ(s.library.amplitude_model, AmplitudeModel::LampShape);
-  EXPECT_EQ(s.frames, 9u);
+  EXPECT_EQ(s.frames, 90u);
   EXPECT_EQ(s.image_frame, 4u);
 }
 

@@ -22,4 +22,14 @@ void requireDirectoryOrAbsent(const std::string& path, const std::string& what);
 // Creates the directory and its parents unless it exists: "cannot create <what> <path>: ...".
 void createDirectory(const std::string& path, const std::string& what);
 
+// Throws BadInput "<what> <path>: cannot write into it: <reason>" unless a file can be made in
+// the directory `path` (which must exist): tried with an unnamed temporary file, so that a
+// directory the user cannot write (or a read-only file system) is refused before a long run
+// rather than after it. A failure of the system (no space) throws Failure.
+void requireWritableDirectory(const std::string& path, const std::string& what);
+
+// For a directory that is made when written: `path` must be a directory that can be written,
+// or absent with its nearest existing ancestor a directory that can be written. Nothing is made.
+void requireWritableDirectoryOrAbsent(const std::string& path, const std::string& what);
+
 }  // namespace tools

@@ -4,14 +4,21 @@
 // throwing BadInput (or UsageError for a fault of the command line itself) and reports a failure
 // of a library or of the system by throwing Failure. runTool() prints "<tool>: error: <message>"
 // on standard error, after flushing standard output so the two streams keep their order, and
-// returns the matching status. It also checks that standard output was written in full, so that
-// `tool > /dev/full` fails instead of losing the report silently.
+// returns the matching status. The message is one line whatever it holds: control characters in
+// it are shown escaped (shown_text.h). A value from outside enters a message through
+// quotedValue() or shownPath(), which also make a NUL visible and cut a long value.
+//
+// Standard output is checked at both ends. Before the work, closed standard descriptors are
+// filled (standard_streams.h) and a closed standard output fails the run at once: whatever the
+// tool printed would be lost. After the work, standard output is flushed and checked through a
+// close, so that `tool > /dev/full` fails with the reason instead of losing the report silently.
 #pragma once
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tools {
 
@@ -29,10 +36,17 @@ class BadInput : public std::runtime_error {
 };
 
 // A bad command line (unknown option, missing or malformed value): exit status 2, and the
-// message ends with a pointer to --help.
+// message ends with a pointer to --help. With a usage text (the USAGE part of the help), that
+// text follows the message on standard error instead: a command line without a command.
 class UsageError : public BadInput {
  public:
-  using BadInput::BadInput;
+  explicit UsageError(const std::string& message, std::string usage = {})
+      : BadInput(message), usage_(std::move(usage)) {}
+
+  const std::string& usage() const { return usage_; }
+
+ private:
+  std::string usage_;
 };
 
 // A library or the system failed: exit status 1.

@@ -1,0 +1,189 @@
+// Checks of the options together and of the output places, before a run.
+#include "run_checks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "detection_window.h"
+#include "formatted.h"
+#include "matrix_cases.h"
+#include "matrix_output.h"
+#include "tool_common/directories.h"
+#include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
+
+namespace flicker {
+
+namespace {
+
+using tools::UsageError;
+
+// Conditions a matrix runs at most: each takes up to a second or so.
+constexpr double kMostConditions = 1000;
+
+void checkImageFrame(const Scenario& scenario) {
+  if (scenario.image_frame && *scenario.image_frame >= scenario.frames) {
+    throw UsageError("--image-frame " + std::to_string(*scenario.image_frame) +
+                     ": must be one of the run's frames, 0 to " +
+                     std::to_string(scenario.frames - 1) + " (--frames)");
+  }
+}
+
+// Counted before a condition is made: lists of a few thousand entries each would otherwise
+// make billions of them.
+void checkMatrixSize(const MatrixAxes& axes) {
+  const double conditions = double(axes.supplies_hz.size()) * double(axes.frame_rates.size()) *
+                            double(axes.exposures.size()) * double(axes.readout_shares.size());
+  if (conditions <= kMostConditions) return;
+  throw UsageError(formatted(
+      "the matrix would run %.0f conditions (%zu mains x %zu frame rates x %zu exposures x %zu "
+      "readout shares: --matrix-mains, --matrix-fps, --matrix-exposures-us, --matrix-readout); "
+      "at most %.0f are run",
+      conditions, axes.supplies_hz.size(), axes.frame_rates.size(), axes.exposures.size(),
+      axes.readout_shares.size(), kMostConditions));
+}
+
+std::string windowSize(const DetectionWindow& window) {
+  if (window.fft_length > kSignalSamples) {
+    return formatted("an FFT of %llu samples", static_cast<unsigned long long>(window.fft_length));
+  }
+  return formatted("%u frames of %u samples (%.0f samples)", window.frames,
+                   window.samples_per_frame, static_cast<double>(window.spannedSamples()));
+}
+
+// The library plans its detection window on the first frame and refuses every frame of a plan
+// that does not fit its signal; and a run must last long enough for the window, the frame that
+// returns the first result and the frames to measure after it.
+std::string checkDetectionWindow(const Scenario& s) {
+  const DeflickerConfig config =
+      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.exposure_us, s.lamp, s.library);
+  const DetectionWindow window =
+      planDetectionWindow(config, static_cast<uint32_t>(s.height) / s.grid_rows);
+  if (!window.fits()) {
+    return formatted(
+        "--freq-resolution %g Hz needs an observation of more than %g s; at %g fps with a sample "
+        "every %.4g us (%u grid rows on %d sensor rows, --grid and --size) the library's "
+        "detection window would take %s, more than the %u samples its signal holds, and the "
+        "library would refuse every frame: raise --freq-resolution or use fewer grid rows",
+        static_cast<double>(config.freq_resolution_hz),
+        1.0 / static_cast<double>(config.freq_resolution_hz), s.frame_rate,
+        static_cast<double>(window.sample_interval_s) * 1e6, s.grid_rows, s.height,
+        windowSize(window).c_str(), kSignalSamples);
+  }
+  const uint32_t first = firstResultFrame(window, s.library.min_frames);
+  const uint64_t needed = uint64_t(first) + 1 + s.measured_frames;
+  if (s.frames >= needed) return "";
+  return formatted(
+      "--frames %u is too few: the first table from a result comes with frame %u at the earliest "
+      "(a detection window of %u frames%s), and --measured-frames %u follow it; give --frames "
+      "%llu or more, or fewer --measured-frames",
+      s.frames, first, std::max(window.frames, s.library.min_frames),
+      s.library.min_frames > window.frames ? ", --min-frames" : "", s.measured_frames,
+      static_cast<unsigned long long>(needed));
+}
+
+std::string checkRunnable(const Scenario& scenario) {
+  const std::string problem = checkScenario(scenario);
+  return problem.empty() ? checkDetectionWindow(scenario) : problem;
+}
+
+void checkScenarios(const Options& options) {
+  if (!options.matrix) {
+    const std::string problem = checkRunnable(options.scenario);
+    if (!problem.empty()) throw UsageError(problem);
+    return;
+  }
+  checkMatrixSize(options.axes);
+  for (const MatrixCase& matrixCase : matrixCases(options.scenario, options.axes)) {
+    const std::string problem = checkRunnable(matrixCase.scenario);
+    if (!problem.empty()) {
+      throw UsageError("matrix case " + conditionLabel(matrixCase.scenario) + ": " + problem);
+    }
+  }
+}
+
+bool isNullDevice(const struct stat& info) {
+  struct stat null {};
+  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+}
+
+// Whether `path` names what standard output writes to (/dev/stdout, the terminal, the pipe or
+// the file it was redirected to). Output thrown away (/dev/null) shares nothing.
+bool isStandardOutput(const std::string& path) {
+  struct stat target {};
+  struct stat output {};
+  if (stat(path.c_str(), &target) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
+  return target.st_dev == output.st_dev && target.st_ino == output.st_ino && !isNullDevice(target);
+}
+
+bool sameFile(const std::string& first, const std::string& second) {
+  std::error_code code;
+  const auto a = std::filesystem::weakly_canonical(first, code);
+  if (code) return false;
+  const auto b = std::filesystem::weakly_canonical(second, code);
+  return !code && a == b;
+}
+
+void checkCsvPlace(const Options& options) {
+  const std::string csv = tools::shownPath(options.matrix_csv);
+  if (options.json && isStandardOutput(options.matrix_csv)) {
+    throw UsageError("--matrix-csv " + csv +
+                     " is standard output, which carries the JSON report (--json): the two on "
+                     "one stream would make neither readable; write the CSV to a file");
+  }
+  if (options.images && sameFile(options.matrix_csv, options.out_dir + "/matrix.png")) {
+    throw UsageError("--matrix-csv " + csv +
+                     " is the heat map the run draws (matrix.png in --out): it would be written "
+                     "over; name another file, or give --no-images");
+  }
+}
+
+// The single run's video: neither on the stream that carries the report, nor over the video it
+// reads back (--processed) or a file the run writes into --out.
+void checkVideoPlace(const Options& options) {
+  if (options.video_path.empty()) return;
+  const std::string video = tools::shownPath(options.video_path);
+  if (isStandardOutput(options.video_path)) {
+    throw UsageError("--video " + video +
+                     " is standard output, which carries the report: the two on one stream would "
+                     "make neither readable; write the video to a file");
+  }
+  if (!options.processed_path.empty() && sameFile(options.video_path, options.processed_path)) {
+    throw UsageError("--video " + video +
+                     " is the video --processed reads: it would be written over while it is "
+                     "read; name another file");
+  }
+  if (!options.writesOutDir()) return;
+  for (const char* name : {"frames.csv", "profile.png", "comparison.png", "pipeline.png"}) {
+    if (sameFile(options.video_path, options.out_dir + "/" + name)) {
+      throw UsageError("--video " + video + " is " + name +
+                       ", which the run writes into --out: name another file");
+    }
+  }
+}
+
+}  // namespace
+
+void checkOptionRelations(const Options& options) {
+  checkImageFrame(options.scenario);
+  if (options.video_format_given && options.video_path.empty() && options.processed_path.empty()) {
+    throw UsageError("--video-format applies only with --video or --processed");
+  }
+  checkScenarios(options);
+}
+
+std::unique_ptr<tools::OutputFile> prepareOutputs(const Options& options) {
+  if (!options.matrix_csv.empty()) checkCsvPlace(options);
+  checkVideoPlace(options);
+  if (options.writesOutDir()) {
+    tools::createDirectory(options.out_dir, "--out");
+    tools::requireWritableDirectory(options.out_dir, "--out");
+  }
+  return openMatrixCsv(options);
+}
+
+}  // namespace flicker
