@@ -140,7 +140,7 @@ void createDirectory(const std::string& path, const std::string& what) {
   if (!code) return;
   const std::string message =
       "cannot create " + what + " " + shownPath(path) + ": " + code.message();
-  if (cannotBeADirectory(code)) throw BadInput(message);
+  if (cannotBeADirectory(code) || isUnwritableDirectory(code.value())) throw BadInput(message);
   throw Failure(message);
 }
 

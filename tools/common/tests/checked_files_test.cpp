@@ -121,8 +121,9 @@ TEST_F(CheckedFiles, WritesTheFileStandardOutputGoesToThroughStandardOutput) {
   EXPECT_EQ(readRegularFile(report, "report", 100), "report\ntable\nagain\nend\n");
 }
 
-// A directory named for output is made with its parents; a path that can never be one is the
-// user's to mend (bad input), a place the system will not write is a failure.
+// A directory named for output is made with its parents; a path that can never be one, or a place
+// that takes no new directories (permissions, a read-only or pseudo file system), is the user's
+// to mend (bad input), as requireWritableDirectory has it.
 TEST_F(CheckedFiles, CreatesOutputDirectoriesAndTellsBadPathsFromRefusals) {
   createDirectory(path("made/with/parents"), "--out");
   EXPECT_EQ(whyNotADirectory(path("made/with/parents")), "");
@@ -130,7 +131,7 @@ TEST_F(CheckedFiles, CreatesOutputDirectoriesAndTellsBadPathsFromRefusals) {
 
   EXPECT_THROW(createDirectory(path("eight.bin"), "--out"), BadInput);
   EXPECT_THROW(createDirectory(path("eight.bin/below"), "--out"), BadInput);
-  EXPECT_THROW(createDirectory("/proc/tool_common_out", "--out"), Failure);
+  EXPECT_THROW(createDirectory("/proc/tool_common_out", "--out"), BadInput);
   try {
     createDirectory("/dev/null/x", "--out");
     ADD_FAILURE();

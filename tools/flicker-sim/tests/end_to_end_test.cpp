@@ -254,7 +254,7 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {words("--out " + fifo.string()), 2, "--out"},
       {words("--out /dev/null/flicker-sim-out"), 2,
        "cannot create --out /dev/null/flicker-sim-out"},
-      {words("--frames 60 --measured-frames 5 --out /proc/flicker-sim-out"), 1,
+      {words("--frames 60 --measured-frames 5 --out /proc/flicker-sim-out"), 2,
        "cannot create --out /proc/flicker-sim-out"},
       // Standard output closed or full, in every mode: exit 1, never a silent success.
       {words("--json --no-images"), 1, "standard output is closed", stdoutClosed},

@@ -19,7 +19,9 @@ void requireDirectory(const std::string& path, const std::string& what);
 // The same, but a path that does not exist yet passes: it is made when written.
 void requireDirectoryOrAbsent(const std::string& path, const std::string& what);
 
-// Creates the directory and its parents unless it exists: "cannot create <what> <path>: ...".
+// Creates the directory and its parents unless it exists: "cannot create <what> <path>: ...",
+// as BadInput where the user can mend it (not a directory, permissions, a read-only or pseudo
+// file system), else as Failure.
 void createDirectory(const std::string& path, const std::string& what);
 
 // Throws BadInput "<what> <path>: cannot write into it: <reason>" unless a file can be made in
