@@ -1,17 +1,21 @@
 // Memory discipline of the libraries, counted by the replacement allocator: one allocation per
 // deflicker_init (the context) and its release in deflicker_deinit, none per frame and none on
-// the worker thread, and none at all in the sensor plug-ins. The C library allocates the stdout
+// the worker thread, none at all in the sensor plug-ins, and in the caller-side module one per
+// applier and none per frame. The C library allocates the stdout
 // buffer at a process's first output; it is done before any window opens.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "camera_sensors.h"
 #include "counting_allocator.h"
 #include "deflicker.h"
+#include "deflicker_pipeline.h"
 #include "flicker_scene.h"
 #include "instance_probe.h"
 #include "plugin_path.h"
@@ -81,6 +85,50 @@ TEST_F(AllocationTest, NoAllocationPerFrameNorInTheWorker) {
   EXPECT_EQ(counts.total, 0u);
   std::printf("[memory] %u frames, %d detections: %llu allocations on any thread\n", kFrames,
               published, static_cast<unsigned long long>(counts.total));
+}
+
+// The caller-side module's frame: statistics (in linear light, the costliest path), the
+// per-band tables and the gains on a luma and a chroma plane. The applier is its one allocation,
+// made when a stream starts; a frame makes none.
+TEST_F(AllocationTest, PipelineModuleAllocatesOnlyItsApplierAndNothingPerFrame) {
+  constexpr uint32_t kWidth = 64;
+  constexpr uint32_t kHeight = 128;
+  std::vector<float> decode(256);
+  for (uint32_t value = 0; value < decode.size(); ++value) {
+    decode[value] = std::pow(static_cast<float>(value) / 255.0f, 2.2f);
+  }
+  std::vector<uint16_t> linear(256);
+  ASSERT_EQ(deflicker_linear_table(decode.data(), 8, linear.data()), 0);
+  std::vector<uint8_t> luma(kWidth * kHeight, 120);
+  std::vector<uint8_t> chroma(kWidth / 2 * kHeight / 2, 100);
+  DeflickerPlane lumaPlane{luma.data(), kWidth, kWidth, kHeight, 8, 8};
+  DeflickerPlane chromaPlane{chroma.data(), kWidth / 2, kWidth / 2, kHeight / 2, 8, 8};
+  const DeflickerStatsGrid grid{32, 8, 1, linear.data()};
+  int32_t counts[32 * 8];
+  int32_t sums[32 * 8];
+  DeflickerFrameStats stats{};
+  DeflickerGainTable table{};
+
+  const DeflickerApplierSetup setup{8, 8, decode.data()};
+  allocation::openWindow();
+  DeflickerApplier* applier = deflicker_applier_create(&setup);
+  const allocation::Counts created = allocation::closeWindow();
+  ASSERT_NE(applier, nullptr);
+  EXPECT_EQ(created.total, 1u);
+
+  allocation::openWindow();
+  for (uint32_t frame = 0; frame < 8; ++frame) {
+    for (uint32_t band = 0; band < DEFLICKER_GAIN_BANDS; ++band) {
+      table.gain[band] = 1.0f + 0.01f * static_cast<float>((band + frame) % 17);
+    }
+    EXPECT_EQ(deflicker_plane_statistics(&lumaPlane, &grid, counts, sums, 32 * 8, &stats), 0);
+    EXPECT_EQ(deflicker_applier_prepare(applier, &table), 0);
+    EXPECT_EQ(deflicker_applier_apply(applier, &lumaPlane, DEFLICKER_PLANE_LIGHT), 0);
+    EXPECT_EQ(deflicker_applier_apply(applier, &chromaPlane, DEFLICKER_PLANE_CHROMA), 0);
+  }
+  const allocation::Counts frames = allocation::closeWindow();
+  deflicker_applier_destroy(applier);
+  EXPECT_EQ(frames.total, 0u);
 }
 
 // A plug-in loaded by file name, the way the camera host loads it.
