@@ -30,9 +30,9 @@ void setFlickerSimSensor(GstElement* element, const flicker::Scenario& s) {
   g_object_set(element, "readout-time", static_cast<guint64>(s.readout_share * period_ns + 0.5),
                "exposure-time", static_cast<guint64>(s.exposure_us * 1000.0 + 0.5),
                "mains-frequency", s.lamp.mains_hz, "lamp-depth", s.lamp.depth, "grid-rows",
-               s.grid_rows, "grid-columns", s.grid_columns, "freq-resolution",
-               static_cast<double>(s.library.freq_resolution_hz), "min-frames",
-               s.library.min_frames, "apply-to", 1 /* next-frame */, nullptr);
+               s.stream.grid_rows, "grid-columns", s.stream.grid_columns, "freq-resolution",
+               s.stream.freq_resolution_hz, "min-frames", s.stream.min_frames, "apply-to",
+               static_cast<gint>(s.stream.table_target), nullptr);
 }
 
 // Pushes one frame of the video, waits for the worker when the frame handed a window over, and

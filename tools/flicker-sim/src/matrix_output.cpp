@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formatted.h"
+#include "light_model.h"
 #include "matrix_heat_map.h"
 #include "matrix_summary.h"
 #include "run_json.h"
@@ -99,16 +100,16 @@ std::string matrixCsv(const std::vector<Condition>& conditions) {
   return csv;
 }
 
-std::string modelDescription(const LibrarySettings& library) {
-  std::string text = library.amplitude_model == AmplitudeModel::Exposure
+std::string modelDescription(const DeflickerStreamSettings& stream) {
+  std::string text = stream.amplitude_model == DEFLICKER_AMPLITUDE_EXPOSURE
                          ? "fitted to the light a row integrates over each condition's exposure"
                          : "from the lamp's shape alone, the same for every exposure";
-  text += formatted(" (--amplitude-model %s)", amplitudeModelName(library.amplitude_model));
-  if (library.band_amplitude) {
-    text += formatted("; band_amplitude given: %.4g", static_cast<double>(*library.band_amplitude));
+  text += formatted(" (--amplitude-model %s)", amplitudeModelName(stream.amplitude_model));
+  if (stream.band_amplitude >= 0.0) {
+    text += formatted("; band_amplitude given: %.4g", stream.band_amplitude);
   }
-  if (library.gain_offset) {
-    text += formatted("; gain_offset given: %.4g", static_cast<double>(*library.gain_offset));
+  if (stream.gain_offset >= 0.0) {
+    text += formatted("; gain_offset given: %.4g", stream.gain_offset);
   }
   return text;
 }
@@ -117,7 +118,7 @@ std::string sensorLine(const Scenario& base) {
   return formatted(
       "%dx%d sensor, grid %ux%u, depth %.2f, read noise %.2f DN, shot noise %.3f DN/DN, seed "
       "%llu, timestamp %s",
-      base.width, base.height, base.grid_rows, base.grid_columns, base.lamp.depth,
+      base.width, base.height, base.stream.grid_rows, base.stream.grid_columns, base.lamp.depth,
       base.noise.read_dn, base.noise.shot_gain, static_cast<unsigned long long>(base.seed),
       timestampConventionName(base.convention));
 }
@@ -125,7 +126,7 @@ std::string sensorLine(const Scenario& base) {
 std::string runLine(const Scenario& base) {
   return formatted(
       "freq_resolution_hz %.3g, min_frames %u, %s measured after the first result (cap %s)",
-      static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
+      base.stream.freq_resolution_hz, base.stream.min_frames,
       counted(base.measured_frames, "frame").c_str(), counted(base.frames, "frame").c_str());
 }
 
@@ -138,8 +139,7 @@ void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& ax
       Scenario scenario = base;
       scenario.lamp.mains_hz = supply;
       scenario.exposure_us = entry.exposureUs(supply);
-      const DeflickerConfig config = makeDeflickerConfig(
-          scenarioTiming(scenario), 1.0, scenario.exposure_us, scenario.lamp, scenario.library);
+      const DeflickerConfig config = planStream(scenario).config;
       line += formatted("  %.0f us %.3f / %.3f", scenario.exposure_us,
                         static_cast<double>(config.band_amplitude),
                         static_cast<double>(config.gain_offset));
@@ -151,7 +151,7 @@ void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& ax
 void printPreamble(FILE* out, const Scenario& base, const MatrixAxes& axes) {
   std::fprintf(out, "# flicker-sim matrix: %s, %s\n", sensorLine(base).c_str(),
                runLine(base).c_str());
-  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.library).c_str());
+  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.stream).c_str());
   printLightModelValues(out, base, axes);
   std::fprintf(out,
                "# change_db = banding with the library's gains - banding before (dB; negative "
@@ -191,7 +191,7 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                        signedDecibels(tally.median_change_db_with_flicker).c_str());
   const HeatMapTitle heading{
       title,
-      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
+      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.stream),
        sensorLine(options.scenario), runLine(options.scenario)}};
   const std::string path = options.out_dir + "/matrix.png";
   tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));

@@ -19,53 +19,50 @@ constexpr std::chrono::milliseconds kWorkerTimeout{5000};
 constexpr double kSimulationStartS = 1.0;  // keeps every timestamp convention positive
 constexpr double kFlatTable = 1e-9;        // relative flicker component of a table of equal gains
 
-BandGains onesTable() {
-  BandGains gains;
-  gains.fill(1.0f);
-  return gains;
-}
-
 std::vector<double> reciprocal(const std::vector<double>& values) {
   std::vector<double> result(values.size());
   for (size_t i = 0; i < values.size(); ++i) result[i] = 1.0 / values[i];
   return result;
 }
 
-// Runs the frames of one scenario against one library instance.
+// The library's stream entry points as the stream takes them.
+DeflickerEntryPoints entryPointsOf(const tools::DeflickerEntries& entries) {
+  return DeflickerEntryPoints{entries.init, entries.process, entries.deinit};
+}
+
+// Runs the frames of one scenario through one stream (one library instance).
 class FrameLoop {
  public:
   FrameLoop(const Scenario& scenario, const Scene& scene, const tools::DeflickerLibrary& library,
             tools::StdoutCapture& capture, const RunHooks& hooks)
       : scenario_(scenario),
         scene_(scene),
-        library_(library.entries()),
-        grid_cells_(static_cast<size_t>(scenario.grid_rows) * scenario.grid_columns),
-        counts_(grid_cells_),
-        sums_(grid_cells_),
+        library_(entryPointsOf(library.entries())),
         capture_(capture),
         hooks_(hooks),
         timing_(scenarioTiming(scenario)),
         measure_(scenario, scene),
         flicker_reaches_sensor_(flickerReachesSensor(scenario.lamp, scenario.exposure_us)),
+        same_frame_(scenario.stream.table_target == DEFLICKER_TABLE_SAME_FRAME),
         rng_(scenario.seed) {
-    result_.config = makeDeflickerConfig(timing_, scenario.frame_rate, scenario.exposure_us,
-                                         scenario.lamp, scenario.library);
     result_.exposure_us = static_cast<uint32_t>(std::lround(scenario.exposure_us));
   }
 
   RunResult run() {
-    DeflickerContext* context = nullptr;
-    const int32_t status = library_.init(&result_.config, &context);
+    const DeflickerStreamSettings settings = scenarioStreamSettings(scenario_);
+    const DeflickerStreamFormat format = scenarioStreamFormat(scenario_);
+    DeflickerStream* stream = deflicker_stream_create(&library_, &settings, &format, nullptr);
     collectLibraryLines(0);
-    if (status != 0) {
+    if (stream == nullptr) {
       result_.init_failed = true;
       return result_;
     }
+    result_.config = *deflicker_stream_config(stream);
     for (uint32_t frame = 0; frame < scenario_.frames && !enoughMeasured(); ++frame) {
-      runFrame(frame, context);
+      runFrame(frame, stream);
       if (hooks_.frame_done) hooks_.frame_done(frame);
     }
-    library_.deinit(context);
+    deflicker_stream_destroy(stream);
     collectLibraryLines(static_cast<uint32_t>(result_.frames.size()));
     return result_;
   }
@@ -85,35 +82,42 @@ class FrameLoop {
   // would instead outrun the worker and make the frame of the first result depend on the
   // machine's load. So after a frame that handed a window over it waits for the worker's
   // publication, which makes every run repeatable.
-  void runFrame(uint32_t frame, DeflickerContext* context) {
+  void runFrame(uint32_t frame, DeflickerStream* stream) {
     const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
     const RawFrame raw = renderFrame(scene_, modulation, scenario_.noise, rng_);
     if (hooks_.frame_rendered) hooks_.frame_rendered(frame, raw);
-    measureFrame(frame, raw, modulation);
-    const size_t detectionsBefore = result_.detections.size();
+    const bool resultBeforeCall = !result_.detections.empty();
     const tools::PublicationWatch watch;
-    DeflickerGainTable table = processFrame(frame, raw, context);
+    const DeflickerPlane plane = rawPlane(raw);
+    DeflickerFrameReport report;
+    deflicker_stream_frame(stream, &plane, frameTimestampUs(timing_, frame, scenario_.convention),
+                           &report);
     if (scenario_.wait_for_worker && watch.handedOver() &&
         !watch.waitForPublication(kWorkerTimeout)) {
       ++result_.worker_timeouts;
     }
-    acceptTable(frame, table, detectionsBefore > 0);
+    const TableSource fresh = acceptTable(frame, report, resultBeforeCall);
+    const TableSource applied = same_frame_ ? fresh : pending_source_;
+    pending_source_ = fresh;
+    measureFrame(frame, raw, modulation, report.applied, applied);
     collectLibraryLines(frame);
   }
 
-  void measureFrame(uint32_t frame, const RawFrame& raw, const std::vector<double>& modulation) {
+  void measureFrame(uint32_t frame, const RawFrame& raw, const std::vector<double>& modulation,
+                    const DeflickerGainTable& table, TableSource source) {
     const std::vector<double> profile = measure_.profile(frameRowMeans(raw));
-    const std::vector<double> libraryGains = rowGainsFromBands(applied_, scenario_.height);
+    const std::vector<double> libraryGains =
+        rowGainsFromBands(bandGainsOf(table), scenario_.height);
     const std::vector<double> idealGains =
         rowGainsFromBands(idealBandGains(modulation), scenario_.height);
     FrameRecord record;
     record.frame = frame;
     record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
-    record.table = source_;
+    record.table = source;
     record.before = bandingOf(profile);
     record.library = bandingOf(multiplied(profile, libraryGains));
     record.ideal = bandingOf(multiplied(profile, idealGains));
-    record.phase_error_deg = source_ == TableSource::Library
+    record.phase_error_deg = source == TableSource::Library
                                  ? phaseError(libraryGains, modulation)
                                  : std::numeric_limits<double>::quiet_NaN();
     result_.frames.push_back(record);
@@ -137,37 +141,23 @@ class FrameLoop {
     return phaseDifferenceDeg(library.phasor, truth.phasor);
   }
 
-  // The frame's statistics as an ISP gives them: the raw frame's 10-bit samples on the grid.
-  // The scenario's checks keep the grid within the frame and every region's sum below 2^31.
-  DeflickerGainTable processFrame(uint32_t frame, const RawFrame& raw, DeflickerContext* context) {
-    DeflickerFrameStats record{};
-    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
-    record.frame_id = frame;
-    record.exposure_us = result_.exposure_us;
-    const DeflickerPlane plane = rawPlane(raw);
-    const DeflickerStatsGrid grid{scenario_.grid_rows, scenario_.grid_columns, 1, nullptr};
-    deflicker_plane_statistics(&plane, &grid, counts_.data(), sums_.data(), grid_cells_, &record);
-    DeflickerGainTable table{};
-    last_status_ = library_.process(context, &record, frame + 1, &table);
-    return table;
-  }
-
-  // The table for the next frame. It counts as the library's when its gains differ from 1, or
-  // when a detection was reported before this call and the worker was given time to publish it;
-  // a refused frame leaves the next frame uncompensated.
-  void acceptTable(uint32_t frame, const DeflickerGainTable& table, bool resultBeforeCall) {
-    if (last_status_ != 0) {
+  // Where the table this frame's call returned comes from. It counts as the library's when its
+  // gains differ from 1, or when a detection was reported before this call and the worker was
+  // given time to publish it; a refused frame leaves the frame it targets uncompensated.
+  TableSource acceptTable(uint32_t frame, const DeflickerFrameReport& report,
+                          bool resultBeforeCall) {
+    if (report.library_status != 0) {
       ++result_.refused_frames;
-      applied_ = onesTable();
-      source_ = TableSource::Refused;
-      return;
+      return TableSource::Refused;
     }
-    for (size_t band = 0; band < applied_.size(); ++band) applied_[band] = table.gain[band];
     const bool published = resultBeforeCall && scenario_.wait_for_worker;
-    source_ = (published || !allOnes(applied_)) ? TableSource::Library : TableSource::Ones;
-    if (source_ == TableSource::Library && result_.first_result_frame < 0) {
+    const TableSource source = (published || !allOnes(bandGainsOf(report.library)))
+                                   ? TableSource::Library
+                                   : TableSource::Ones;
+    if (source == TableSource::Library && result_.first_result_frame < 0) {
       result_.first_result_frame = static_cast<int>(frame);
     }
+    return source;
   }
 
   void collectLibraryLines(uint32_t frame) {
@@ -184,40 +174,25 @@ class FrameLoop {
 
   const Scenario& scenario_;
   const Scene& scene_;
-  const tools::DeflickerEntries& library_;
-  const size_t grid_cells_;
-  std::vector<int32_t> counts_;
-  std::vector<int32_t> sums_;
+  const DeflickerEntryPoints library_;
   tools::StdoutCapture& capture_;
   const RunHooks& hooks_;
   const SensorTiming timing_;
   const BandingMeasure measure_;
   const bool flicker_reaches_sensor_;
+  const bool same_frame_;
   Rng rng_;
-  BandGains applied_ = onesTable();
-  TableSource source_ = TableSource::Ones;
-  int32_t last_status_ = 0;
+  TableSource pending_source_ = TableSource::Ones;
   RunResult result_;
 };
 
-bool regionSumFits(const Scenario& scenario) {
-  const double regionHeight = static_cast<double>(scenario.height) / scenario.grid_rows;
-  const double regionWidth = std::ceil(static_cast<double>(scenario.width) / scenario.grid_columns);
-  return regionHeight * regionWidth * kWhiteLevel <= std::numeric_limits<int32_t>::max();
-}
-
+// The simulation's own rule; the stream's checks of the grid against the frame follow.
 std::string checkGeometry(const Scenario& scenario) {
   if (scenario.width < 1 || scenario.height < 2) return "--size: at least 1x2 pixels";
-  if (scenario.grid_rows < 1 || scenario.grid_columns < 1) return "--grid: at least 1x1 region";
-  if (scenario.grid_rows > static_cast<uint32_t>(scenario.height) ||
-      scenario.height % static_cast<int>(scenario.grid_rows) != 0) {
+  const uint32_t rows = scenario.stream.grid_rows;
+  if (rows < 1 || rows > static_cast<uint32_t>(scenario.height) ||
+      static_cast<uint32_t>(scenario.height) % rows != 0) {
     return "--grid: the grid rows must divide the sensor rows (--size) evenly";
-  }
-  if (scenario.grid_columns > static_cast<uint32_t>(scenario.width)) {
-    return "--grid: more regions per row than pixels (--size)";
-  }
-  if (!regionSumFits(scenario)) {
-    return "--grid: a region's sum would not fit 32 bits; use a finer grid";
   }
   return "";
 }
@@ -267,6 +242,36 @@ ToneFit BandingMeasure::tone(const std::vector<double>& profile) const {
 
 double BandingMeasure::banding(const std::vector<double>& profile) const {
   return relativeAmplitude(tone(profile));
+}
+
+DeflickerStreamSettings scenarioStreamSettings(const Scenario& scenario) {
+  const SensorTiming timing = scenarioTiming(scenario);
+  DeflickerStreamSettings settings = scenario.stream;
+  settings.mains_hz = scenario.lamp.mains_hz;
+  settings.lamp_depth = scenario.lamp.depth;
+  settings.readout_us = readoutDuration(timing) * 1e6;
+  settings.exposure_us = scenario.exposure_us;
+  return settings;
+}
+
+DeflickerStreamFormat scenarioStreamFormat(const Scenario& scenario) {
+  DeflickerStreamFormat format{};
+  format.frame_rate = scenario.frame_rate;
+  format.width = static_cast<uint32_t>(scenario.width);
+  format.height = static_cast<uint32_t>(scenario.height);
+  format.bits = 16;
+  format.depth = kSensorBits;
+  format.decode = nullptr;
+  return format;
+}
+
+StreamPlan planStream(const Scenario& scenario) {
+  const DeflickerStreamSettings settings = scenarioStreamSettings(scenario);
+  const DeflickerStreamFormat format = scenarioStreamFormat(scenario);
+  StreamPlan plan;
+  plan.starts =
+      deflicker_stream_check(&settings, &format, &plan.config, &plan.window, &plan.problem) == 0;
+  return plan;
 }
 
 SensorTiming scenarioTiming(const Scenario& scenario) {

@@ -1,8 +1,9 @@
 // One simulated run: a scene under a flickering lamp, seen by a rolling-shutter sensor, frame by
-// frame through libdeflicker. From each frame the pipeline takes the region statistics, calls
-// deflicker_process for the next frame and applies the returned table to that frame. Every frame
-// is measured three ways: as the sensor delivered it, with the library's table, and with the
-// ideal table from the simulation's ground truth.
+// frame through a stream of deflicker_pipeline around libdeflicker. From each frame the stream
+// takes the region statistics and asks the library for the table of the frame it applies to (by
+// default the next one, as an ISP does). Every frame is measured three ways: as the sensor
+// delivered it, with the stream's table, and with the ideal table from the simulation's ground
+// truth.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,13 @@
 
 namespace flicker {
 
+// Every stream setting at its default.
+inline DeflickerStreamSettings streamDefaults() {
+  DeflickerStreamSettings settings;
+  deflicker_stream_settings_init(&settings);
+  return settings;
+}
+
 // One simulated run. The values of the command line's options come from the option table, which
 // holds their defaults; the others are the simulation's own.
 struct Scenario {
@@ -35,12 +43,12 @@ struct Scenario {
   double exposure_us = 0.0;
   double readout_share = 0.0;  // readout time / frame period, used when line_time_us is 0
   double line_time_us = 0.0;   // 0: from the readout share
-  uint32_t grid_rows = 0;
-  uint32_t grid_columns = 0;
   NoiseModel noise;
   uint64_t seed = 0;
   TimestampConvention convention = TimestampConvention::ReadoutStart;
-  LibrarySettings library;
+  // What the stream is told besides the sensor's truth (grid, detection, light model and how the
+  // tables are applied); mains, lamp depth, readout and exposure come from the simulation.
+  DeflickerStreamSettings stream = streamDefaults();
   std::string scene_png;                // empty: the built-in scene
   uint32_t frames = 0;                  // most frames to run
   uint32_t measured_frames = 0;         // frames measured after the first result; then the run ends
@@ -51,6 +59,22 @@ struct Scenario {
 
 // The sensor timing of a scenario (line time from the readout share unless given).
 SensorTiming scenarioTiming(const Scenario& scenario);
+
+// The stream's settings for a scenario: its own, with the simulated lamp, readout and exposure.
+DeflickerStreamSettings scenarioStreamSettings(const Scenario& scenario);
+
+// The stream's format: the sensor's 10-bit frames in 16-bit samples, linear in light.
+DeflickerStreamFormat scenarioStreamFormat(const Scenario& scenario);
+
+// What the stream would hand the library, or why it would not start.
+struct StreamPlan {
+  bool starts = false;
+  DeflickerConfig config{};
+  DeflickerDetectionWindow window{};
+  DeflickerStreamProblem problem{};
+};
+
+StreamPlan planStream(const Scenario& scenario);
 
 // Empty when the scenario is physically and technically possible, else the reason, naming the
 // option to change.
