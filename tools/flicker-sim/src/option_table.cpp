@@ -352,9 +352,11 @@ OptionSection run() {
         "back, in --video-format: their banding is measured over the run's measured frames and "
         "pipeline.png drawn from them",
         Mode::Single, [](Options& o, const OptionValue& v) { o.processed_path = v.text(); }},
-       {"--video-format", "F", "gray16-le or i420", "gray16-le", nullptr,
+       {"--video-format", "F", "gray16-le, i420 or gray8", "gray16-le", nullptr,
         "single run: format of --video and --processed: gray16-le keeps the 10-bit samples "
-        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma",
+        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma (both linear in "
+        "light and stating so), gray8 codes them with the sRGB transfer function and states no "
+        "colorimetry, as most 8-bit video comes",
         Mode::Single,
         [](Options& o, const OptionValue& v) {
           const std::optional<VideoFormat> format = parseVideoFormat(v.text());
