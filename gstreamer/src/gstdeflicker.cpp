@@ -158,6 +158,21 @@ const char* broken_time_line(GstDeflicker* self, GstBuffer* buffer, guint64 time
   return nullptr;
 }
 
+const char* outcome_name(uint32_t outcome) {
+  switch (outcome) {
+    case DEFLICKER_FRAME_COMPENSATED:
+      return "compensated";
+    case DEFLICKER_FRAME_WAITING:
+      return "no result yet";
+    case DEFLICKER_FRAME_REFUSED:
+      return "the library refused the frame before";
+    case DEFLICKER_FRAME_GUARDED:
+      return "held back by the guard";
+    default:
+      return "?";
+  }
+}
+
 // ---- GstVideoFilter --------------------------------------------------------------------------
 
 gboolean deflicker_set_info(GstVideoFilter* filter, GstCaps* incaps, GstVideoInfo* in_info,
@@ -213,6 +228,9 @@ GstFlowReturn deflicker_transform_frame_ip(GstVideoFilter* filter, GstVideoFrame
     return GST_FLOW_ERROR;
   }
   apply_planes(self, planes);
+  GST_LOG_OBJECT(self, "frame %u: %s, guard %s (%u frames held back so far)", report.frame_id,
+                 outcome_name(report.outcome), deflicker_guard_state_name(report.guard_state),
+                 report.frames_guarded);
   self->last_timestamp_us = timestamp_us;
   self->have_timestamp = TRUE;
   GST_OBJECT_LOCK(self);

@@ -68,6 +68,9 @@ PlaneFill bandedScene(const GstVideoInfo& info, uint32_t frame, double dark = 0.
 void setFastDetection(GstElement* element) {
   g_object_set(element, "grid-rows", 16u, "grid-columns", 4u, "freq-resolution", 10.0,
                "band-amplitude", 0.5, "gain-offset", 0.7, nullptr);
+  // The library's tables as they are, every one applied: these tests are about how a table
+  // acts on the planes.
+  g_object_set(element, "align-phase", FALSE, "guard", FALSE, "flatten-scene", FALSE, nullptr);
 }
 
 struct Compensated {

@@ -329,6 +329,12 @@ typedef struct DeflickerStreamSettings {
   uint32_t min_frames;         /* fewest frames in one detection window */
   uint32_t result_param_count; /* the library's result_param_count */
   uint32_t table_target;       /* DeflickerTableTarget */
+  uint32_t align_phase;        /* 1: the table applied where the banding is; 0: as the library
+                                  gives it, as a hardware ISP applies it */
+  uint32_t guard;              /* 1: a table is applied only while the frames show that it
+                                  reduces the banding */
+  uint32_t flatten_scene;      /* 1: where the banding moves between frames, the library is
+                                  handed statistics with the scene averaged out */
 } DeflickerStreamSettings;
 
 /* How a setting's value is held. */
@@ -460,14 +466,32 @@ void deflicker_stream_destroy(DeflickerStream* stream);
 typedef enum DeflickerFrameOutcome {
   DEFLICKER_FRAME_COMPENSATED = 0, /* a table from one of the library's results is applied */
   DEFLICKER_FRAME_WAITING = 1,     /* no result yet: the frame's table is all ones */
-  DEFLICKER_FRAME_REFUSED = 2      /* the library refused the frame that set up this one's
+  DEFLICKER_FRAME_REFUSED = 2,     /* the library refused the frame that set up this one's
                                       table: all ones */
+  DEFLICKER_FRAME_GUARDED = 3      /* the guard held the table back: the frame passes as it came */
 } DeflickerFrameOutcome;
+
+/* What the guard makes of the stream's tables, after a frame. */
+typedef enum DeflickerGuardState {
+  DEFLICKER_GUARD_OFF = 0,             /* no guard: every table is applied */
+  DEFLICKER_GUARD_WAITING = 1,         /* no table from a result yet, or too few frames judged */
+  DEFLICKER_GUARD_OPEN = 2,            /* the table reduces the banding: it is applied */
+  DEFLICKER_GUARD_NO_REDUCTION = 3,    /* the table does not reduce the banding the frames show
+                                          (no flicker, or not this table's) */
+  DEFLICKER_GUARD_WRONG_FREQUENCY = 4, /* the table's period is not the mains' flicker */
+  DEFLICKER_GUARD_BLIND = 5            /* a frame spans too little of a flicker period to judge */
+} DeflickerGuardState;
+
+/* The guard state's name: "off", "waiting", "open", "no-reduction", "wrong-frequency", "blind"
+   ("?" for another value). */
+const char* deflicker_guard_state_name(uint32_t state);
 
 typedef struct DeflickerFrameReport {
   uint32_t frame_id;          /* the frame's number in the stream, from 0 */
   uint32_t outcome;           /* DeflickerFrameOutcome */
   int32_t library_status;     /* what deflicker_process returned for this frame's statistics */
+  uint32_t guard_state;       /* DeflickerGuardState after this frame */
+  uint32_t frames_guarded;    /* frames so far whose table from a result the guard held back */
   DeflickerGainTable library; /* the library's table for this frame's statistics, for the
                                  frame it targets (this one, or the next) */
   DeflickerGainTable applied; /* the gains applied to this frame's planes */

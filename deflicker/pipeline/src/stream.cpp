@@ -8,9 +8,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "banding_guard.h"
 #include "deflicker_pipeline.h"
+#include "banding_motion.h"
+#include "phase_alignment.h"
 #include "plane_shape.h"
 #include "saturate.h"
+#include "scene_flattening.h"
 
 struct DeflickerStream {
   DeflickerEntryPoints library;
@@ -30,6 +34,12 @@ struct DeflickerStream {
   uint32_t exposure_us;
   uint32_t frame_id;  // number of the next frame
   uint32_t target;    // DeflickerTableTarget
+  deflicker_pipeline::PhaseAlignment alignment;
+  bool guarded;
+  deflicker_pipeline::BandingGuard guard;
+  bool flattened;  // the library takes statistics with the scene averaged out
+  deflicker_pipeline::SceneFlattening scene;
+  int32_t* library_sums;  // the sums handed to the library when flattened
   // Next-frame application: the table this frame's statistics set up for the next frame.
   DeflickerGainTable pending;
   int32_t pending_status;
@@ -209,8 +219,17 @@ bool allocate(DeflickerStream* stream, const DeflickerStreamFormat& format,
   }
   stream->counts = static_cast<int32_t*>(calloc(stream->capacity, sizeof(int32_t)));
   stream->sums = static_cast<int32_t*>(calloc(stream->capacity, sizeof(int32_t)));
-  if (stream->counts == nullptr || stream->sums == nullptr)
+  if (stream->counts == nullptr || stream->sums == nullptr) {
     return problem(nullptr, "out of memory");
+  }
+  if (stream->flattened) {
+    stream->library_sums = static_cast<int32_t*>(calloc(stream->capacity, sizeof(int32_t)));
+    stream->scene.average = static_cast<float*>(calloc(stream->capacity, sizeof(float)));
+    stream->scene.regions = stream->capacity;
+    if (stream->library_sums == nullptr || stream->scene.average == nullptr) {
+      return problem(nullptr, "out of memory");
+    }
+  }
   if (format.decode == nullptr) return true;
   stream->linear = static_cast<uint16_t*>(calloc(size_t{1} << stream->depth, sizeof(uint16_t)));
   if (stream->linear == nullptr) return problem(nullptr, "out of memory");
@@ -232,6 +251,44 @@ bool check(const DeflickerStreamSettings& settings, const DeflickerStreamFormat&
          window_serves(*config, format.height / settings.grid_rows, window, problem);
 }
 
+bool flattens(const DeflickerStreamSettings& settings, const DeflickerStreamFormat& format) {
+  return settings.flatten_scene != 0 && banding_moves(settings.mains_hz, format.frame_rate);
+}
+
+AlignmentGeometry alignment_geometry(const DeflickerStreamSettings& settings,
+                                     const DeflickerStreamFormat& format) {
+  AlignmentGeometry geometry;
+  geometry.rows = format.height;
+  geometry.grid_rows = settings.grid_rows;
+  geometry.subsample = settings.grid_subsample;
+  geometry.frame_distance = settings.table_target == DEFLICKER_TABLE_NEXT_FRAME ? 1 : 0;
+  geometry.mains_hz = settings.mains_hz;
+  geometry.detected_lead = 0.0;
+  if (flattens(settings, format)) {
+    const Phasor share =
+        share_beside_average(banding_advance(settings.mains_hz, format.frame_rate));
+    geometry.detected_lead = atan2(share.im, share.re);
+  }
+  return geometry;
+}
+
+GuardGeometry guard_geometry(const DeflickerStreamSettings& settings,
+                             const DeflickerStreamFormat& format, const DeflickerConfig& config) {
+  GuardGeometry geometry;
+  geometry.rows = format.height;
+  geometry.grid_rows = settings.grid_rows;
+  geometry.subsample = settings.grid_subsample;
+  geometry.line_time_us = config.line_time_us;
+  const float num = static_cast<float>(config.scale_b.num);
+  const float den = static_cast<float>(config.scale_b.den);
+  geometry.band_step_us = (num / den * den) * (config.line_time_us * 0.0078125f);
+  geometry.mains_hz = settings.mains_hz;
+  geometry.frame_rate = format.frame_rate;
+  geometry.lamp_depth = settings.lamp_depth;
+  geometry.exposure_us = settings.exposure_us;
+  return geometry;
+}
+
 bool start(DeflickerStream* stream, const DeflickerStreamSettings& settings,
            const DeflickerStreamFormat& format, const Problem& problem) {
   if (!check(settings, format, &stream->config, &stream->window, problem)) return false;
@@ -246,6 +303,12 @@ bool start(DeflickerStream* stream, const DeflickerStreamSettings& settings,
   stream->depth = shape.depth;
   stream->exposure_us = round_to<uint32_t>(settings.exposure_us);
   stream->target = settings.table_target;
+  stream->alignment = settings.align_phase != 0 ? phase_alignment(alignment_geometry(settings, format),
+                                                                  stream->config)
+                                                : identity_alignment();
+  stream->flattened = flattens(settings, format);
+  stream->guarded = settings.guard != 0;
+  if (stream->guarded) banding_guard_start(&stream->guard, guard_geometry(settings, format, stream->config));
   stream->pending = ones_table();
   if (!allocate(stream, format, problem)) return false;
   if (stream->library.init(&stream->config, &stream->instance) != 0) {
@@ -276,9 +339,25 @@ int32_t library_table(DeflickerStream* stream, const DeflickerFrameStats& stats,
   return status;
 }
 
-uint32_t outcome_of(const DeflickerGainTable& applied, int32_t status) {
+// The table the stream applies for the library's: aligned on the banding when asked.
+DeflickerGainTable stream_table(const DeflickerStream& stream, const DeflickerGainTable& library) {
+  DeflickerGainTable table = library;
+  if (!all_ones(library)) align_table(stream.alignment, library.gain, table.gain);
+  return table;
+}
+
+uint32_t outcome_of(const DeflickerGainTable& applied, int32_t status, bool held) {
   if (status != 0) return DEFLICKER_FRAME_REFUSED;
+  if (held) return DEFLICKER_FRAME_GUARDED;
   return all_ones(applied) ? DEFLICKER_FRAME_WAITING : DEFLICKER_FRAME_COMPENSATED;
+}
+
+// Whether the guard holds this frame's table back; a table of ones is nothing to hold.
+bool held_back(DeflickerStream* stream, const DeflickerFrameStats& stats,
+               const DeflickerGainTable& due) {
+  if (!stream->guarded) return false;
+  const bool from_result = !all_ones(due);
+  return !banding_guard_frame(&stream->guard, stats, due, from_result) && from_result;
 }
 
 }  // namespace
@@ -334,6 +413,8 @@ extern "C" void deflicker_stream_destroy(DeflickerStream* stream) {
   free(stream->counts);
   free(stream->sums);
   free(stream->linear);
+  free(stream->library_sums);
+  free(stream->scene.average);
   free(stream);
 }
 
@@ -351,28 +432,39 @@ extern "C" int deflicker_stream_frame(DeflickerStream* stream, const DeflickerPl
     return -1;
   }
   ++stream->frame_id;
+  // The library's statistics: the frame's own, or with the scene averaged out.
+  DeflickerFrameStats library_stats = stats;
+  if (stream->flattened) {
+    flatten_scene(&stream->scene, stats, stream->library_sums);
+    library_stats.sums = stream->library_sums;
+  }
   DeflickerGainTable table;
   DeflickerGainTable applied;
   int32_t status;
   int32_t applied_status;
   if (stream->target == DEFLICKER_TABLE_SAME_FRAME) {
-    status = library_table(stream, stats, stats.frame_id, &table);
-    applied = table;
+    status = library_table(stream, library_stats, stats.frame_id, &table);
+    applied = stream_table(*stream, table);
     applied_status = status;
   } else {
     // The table the previous frame set up is this frame's; this frame's statistics set up the
     // next one.
     applied = stream->pending;
     applied_status = stream->pending_status;
-    status = library_table(stream, stats, stats.frame_id + 1, &table);
-    stream->pending = table;
+    status = library_table(stream, library_stats, stats.frame_id + 1, &table);
+    stream->pending = stream_table(*stream, table);
     stream->pending_status = status;
   }
+  const bool held = held_back(stream, stats, applied);
+  if (held) applied = ones_table();
   deflicker_applier_prepare(stream->applier, &applied);
   if (report != nullptr) {
     report->frame_id = stats.frame_id;
-    report->outcome = outcome_of(applied, applied_status);
+    report->outcome = outcome_of(applied, applied_status, held);
     report->library_status = status;
+    report->guard_state =
+        stream->guarded ? stream->guard.state : static_cast<uint32_t>(DEFLICKER_GUARD_OFF);
+    report->frames_guarded = stream->guarded ? stream->guard.held : 0;
     report->library = table;
     report->applied = applied;
   }

@@ -120,6 +120,22 @@ constexpr DeflickerSettingInfo kSettings[] = {
                 DEFLICKER_SETTING_CHOICE, 0.0, 0.0, DEFLICKER_TABLE_SAME_FRAME,
                 FIELD(table_target)),
         kTableTargets, 2),
+    setting("align-phase", "Align phase",
+            "Apply the library's table where the banding is: shifted by the phase error its "
+            "dating of statistics rows and gain bands and its fixed offset predict, extended "
+            "periodically beyond the frame's ends; off: the table as the library gives it, as "
+            "a hardware ISP applies it",
+            "", DEFLICKER_SETTING_SWITCH, 0.0, 1.0, 1.0, FIELD(align_phase)),
+    setting("guard", "Guard",
+            "Apply a table only while the frames show that it reduces the banding (the wrong "
+            "flicker frequency for the mains, no banding, or a table that does not cancel it "
+            "pass frames unchanged)",
+            "", DEFLICKER_SETTING_SWITCH, 0.0, 1.0, 1.0, FIELD(guard)),
+    setting("flatten-scene", "Flatten scene",
+            "Where the banding moves between frames, hand the library statistics divided by a "
+            "slowly averaged estimate of each region's scene, so that the scene's row profile, "
+            "the same in every frame, does not compete with the banding in its detection",
+            "", DEFLICKER_SETTING_SWITCH, 0.0, 1.0, 1.0, FIELD(flatten_scene)),
 };
 
 #undef FIELD

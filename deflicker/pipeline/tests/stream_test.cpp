@@ -217,6 +217,10 @@ struct FakeStream {
     settings.band_amplitude = 0.5;
     settings.gain_offset = 0.7;
     settings.table_target = target;
+    // The library's tables as they are: what reaches a frame is the fake library's own.
+    settings.align_phase = 0;
+    settings.guard = 0;
+    settings.flatten_scene = 0;
     const DeflickerStreamFormat format = grey(16, 8);
     stream = deflicker_stream_create(&kFake, &settings, &format, nullptr);
     EXPECT_NE(stream, nullptr);

@@ -43,6 +43,10 @@ constexpr Column kColumns[] = {
     {"ideal_change_db", 15, Format::Fixed2},
     {"phase_error_deg", 15, Format::Fixed1},
     {"abs_phase_error_deg", 19, Format::Fixed1},
+    {"guard", 15, Format::Text},
+    {"frames_guarded", 14, Format::Whole},
+    {"raw_detection", 13, Format::Text},
+    {"raw_change_db", 13, Format::Fixed2},
 };
 
 std::string cellText(const Json& value, Format format) {
@@ -114,6 +118,15 @@ std::string modelDescription(const DeflickerStreamSettings& stream) {
   return text;
 }
 
+// How the stream applies the library's tables.
+std::string streamLine(const DeflickerStreamSettings& stream) {
+  return formatted("align-phase %s, guard %s, flatten-scene %s, apply-to %s",
+                   stream.align_phase != 0 ? "on" : "off", stream.guard != 0 ? "on" : "off",
+                   stream.flatten_scene != 0 ? "on" : "off",
+                   stream.table_target == DEFLICKER_TABLE_NEXT_FRAME ? "next-frame"
+                                                                     : "same-frame");
+}
+
 std::string sensorLine(const Scenario& base) {
   return formatted(
       "%dx%d sensor, grid %ux%u, depth %.2f, read noise %.2f DN, shot noise %.3f DN/DN, seed "
@@ -183,12 +196,15 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                 c.matrix_case->readout, c.summary.change_db, c.summary.detection});
   }
   const std::string title = formatted(
-      "libdeflicker's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
+      "The stream's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
       counted(tally.conditions, "condition").c_str(), tally.helped, tally.harmed, tally.neutral,
       tally.locked);
-  const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
-                                       signedDecibels(tally.median_change_db).c_str(),
-                                       signedDecibels(tally.median_change_db_with_flicker).c_str());
+  const std::string median =
+      formatted("median change_db %s, %s where banding reaches the sensor, %s where locked; %s",
+                signedDecibels(tally.median_change_db).c_str(),
+                signedDecibels(tally.median_change_db_with_flicker).c_str(),
+                signedDecibels(tally.median_change_db_locked).c_str(),
+                streamLine(options.scenario.stream).c_str());
   const HeatMapTitle heading{
       title,
       {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.stream),
@@ -203,6 +219,11 @@ Json matrixJson(const std::vector<Condition>& conditions, const MatrixSummary& t
   json["conditions"] = Json::array();
   for (const Condition& condition : conditions) json["conditions"].push_back(condition.json);
   json["summary"] = matrixSummaryJson(tally);
+  if (!conditions.empty() && conditions.front().summary.has_raw) {
+    std::vector<Summary> raw;
+    for (const Condition& condition : conditions) raw.push_back(rawSummary(condition.summary));
+    json["raw_summary"] = matrixSummaryJson(tallyConditions(raw));
+  }
   return json;
 }
 
@@ -248,7 +269,7 @@ void writeMatrixResults(FILE* out, const Options& options, const std::vector<Con
   if (options.json) {
     std::fprintf(out, "%s\n", matrixJson(conditions, tally).dump(2).c_str());
   } else {
-    printMatrixSummary(out, tally);
+    printMatrixSummaries(out, summariesOf(conditions));
   }
   writeFiles(out, options, conditions, tally, csv);
 }

@@ -209,6 +209,15 @@ OptionSection sceneAndLamp() {
       {{"--scene", "PNG", "a PNG file of at most 67108864 pixels (8192x8192)", nullptr,
         "the built-in test scene", "scene image, made grey and resampled to the sensor", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
+       {"--scene-motion", "M", "still, pan or cut", "still", nullptr,
+        "still; pan: the scene moves down one row per frame; cut: it turns upside down in the "
+        "middle of the measured frames",
+        Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          const std::optional<SceneMotion> motion = parseSceneMotion(v.text());
+          if (!motion) v.refuse();
+          o.scenario.motion = *motion;
+        }},
        settingOption("--mains", "HZ", "mains-frequency", Mode::Single,
                      [](Options& o, const OptionValue& v) {
                        o.scenario.lamp.mains_hz = v.setting(streamSetting("mains-frequency"));
@@ -317,6 +326,9 @@ OptionSection libraryConfiguration() {
        streamOption("--band-amplitude", "A", "band-amplitude"),
        streamOption("--gain-offset", "O", "gain-offset"),
        applyToOption(),
+       streamOption("--align-phase", "on|off", "align-phase"),
+       streamOption("--guard", "on|off", "guard"),
+       streamOption("--flatten-scene", "on|off", "flatten-scene"),
        {"--no-worker-wait", nullptr, nullptr, nullptr, nullptr,
         "do not wait for the library's worker after a frame that hands a window over", Mode::Any,
         [](Options& o, const OptionValue&) { o.scenario.wait_for_worker = false; }}}};

@@ -53,6 +53,12 @@ void addBanding(const Summary& summary, Json* json) {
   (*json)["outcome"] = outcomeName(outcomeOf(summary));
   (*json)["phase_error_deg"] = jsonNumber(summary.phase_error_deg);
   (*json)["abs_phase_error_deg"] = jsonNumber(summary.abs_phase_error_deg);
+  (*json)["guard"] = deflicker_guard_state_name(summary.guard);
+  (*json)["frames_guarded"] = summary.frames_guarded;
+  const Summary raw = rawSummary(summary);
+  (*json)["raw_detection"] = detectionName(raw.detection);
+  (*json)["raw_library_db"] = jsonNumber(raw.library_db);
+  (*json)["raw_change_db"] = jsonNumber(raw.change_db);
 }
 
 }  // namespace

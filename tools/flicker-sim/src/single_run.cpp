@@ -54,6 +54,8 @@ std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snap
       return "no result published yet";
     case TableSource::Refused:
       return "the frame before was refused";
+    case TableSource::Guarded:
+      return "the guard held the table back";
     case TableSource::Library:
       break;
   }
