@@ -15,6 +15,7 @@
 
 namespace {
 
+using pipeline_test::limitedRangeDecode;
 using pipeline_test::powerLawDecode;
 using pipeline_test::srgbDecode;
 using pipeline_test::TestPlane;
@@ -181,9 +182,12 @@ std::vector<float> gamma22Decode(uint32_t depth) {
 }
 
 // The code whose light is nearest gain x the light of x (ties to the larger code), from the
-// standard library's search of the decode table.
+// standard library's search of the decode table. A sample whose light the gain leaves as it is
+// (black and the footroom below it, where the light is 0) keeps its value: the codes of a flat
+// step all have that light.
 uint32_t nearestCode(const std::vector<float>& decode, uint32_t x, double gain) {
   const float target = decode[x] * static_cast<float>(gain);
+  if (target == decode[x]) return x;
   const auto above = std::lower_bound(decode.begin(), decode.end(), target);
   if (above == decode.end()) return static_cast<uint32_t>(decode.size() - 1);
   if (above == decode.begin()) return 0;
@@ -253,7 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // looked up beyond the tables (one entry per value, and interpolated).
                     LinearCase{"PowerLaw7In8StrayBits", 8, 7, gamma22Decode, 0, 0, 29},
                     LinearCase{"PowerLaw10In16StrayBits", 16, 10, gamma22Decode, 0, 0, 29},
-                    LinearCase{"PowerLaw12In16StrayBits", 16, 12, gamma22Decode, 2, 0, 29}),
+                    LinearCase{"PowerLaw12In16StrayBits", 16, 12, gamma22Decode, 2, 0, 29},
+                    // Flat steps: limited range, whose footroom all decodes to black.
+                    LinearCase{"LimitedRange8", 8, 8, limitedRangeDecode, 0},
+                    LinearCase{"LimitedRange10In16", 16, 10, limitedRangeDecode, 0},
+                    LinearCase{"LimitedRange16", 16, 16, limitedRangeDecode, 2}),
     [](const testing::TestParamInfo<LinearCase>& param) { return std::string(param.param.name); });
 
 TEST(LinearLightChroma, ScalesAroundNeutralByTheFactorTheLightTakesAtNeutral) {

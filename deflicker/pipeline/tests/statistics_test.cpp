@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "deflicker_pipeline.h"
+#include "test_decode_tables.h"
 #include "test_planes.h"
 
 namespace {
 
+using pipeline_test::limitedRangeDecode;
 using pipeline_test::TestPlane;
 
 struct Reference {
@@ -268,6 +270,22 @@ TEST(LinearTable, ScalesTheDecodeTableToTheSamplesRange) {
   std::vector<uint16_t> again(256);
   ASSERT_EQ(deflicker_linear_table(scaled.data(), 8, again.data()), 0);
   for (int i = 0; i < 256; ++i) EXPECT_NEAR(again[i], table[i], 1) << i;
+}
+
+// Limited range: black and the footroom below it all decode to 0, a flat step, which a table
+// that is only non-decreasing may have; they all count as black.
+TEST(LinearTable, FlatStepsOfLimitedRangeCountAsBlack) {
+  for (uint32_t depth : {8u, 10u}) {
+    const std::vector<float> decode = limitedRangeDecode(depth);
+    const uint32_t last = (1u << depth) - 1, black = 16u << (depth - 8);
+    std::vector<uint16_t> table(last + 1, 0xEEEE);
+    ASSERT_EQ(deflicker_linear_table(decode.data(), depth, table.data()), 0) << depth;
+    for (uint32_t i = 0; i <= black; ++i) ASSERT_EQ(table[i], 0) << i << " of depth " << depth;
+    for (uint32_t i = black + 1; i <= last; ++i) {
+      ASSERT_EQ(table[i], std::lround(double{decode[i]} / decode[last] * last)) << i;
+    }
+    EXPECT_EQ(table[last], last);
+  }
 }
 
 TEST(LinearTable, RefusesTablesItCannotInvert) {

@@ -31,4 +31,18 @@ inline std::vector<float> srgbDecode(uint32_t depth) {
   return decode;
 }
 
+// Limited-range video (black at 16, white at 235, scaled to the depth) coded by a power law of
+// 2.2: the footroom below black all decodes to 0, a flat step of the table, and the headroom
+// above white goes on rising.
+inline std::vector<float> limitedRangeDecode(uint32_t depth) {
+  const uint32_t entries = 1u << depth;
+  const double black = 16 << (depth - 8), white = 235 << (depth - 8);
+  std::vector<float> decode(entries);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const double v = std::max(0.0, (i - black) / (white - black));
+    decode[i] = static_cast<float>(std::pow(v, 2.2));
+  }
+  return decode;
+}
+
 }  // namespace pipeline_test
