@@ -362,10 +362,11 @@ const StreamBreak kBreaks[] = {
     {"NoTimestamp", false, nothing, GST_CLOCK_TIME_NONE, false},
     {"PropertyChange", false, changeProperties, 3 * kFramePeriod, false},
     {"CapsChange", true, newCaps, 3 * kFramePeriod, false},
-    {"Flush", true, flush, 0, false},
+    // A later timestamp after the breaks: only the break itself can start the fresh instance.
+    {"Flush", true, flush, 3 * kFramePeriod, false},
     {"Discontinuity", true, nothing, 3 * kFramePeriod, true},
     {"Gap", true, gap, 4 * kFramePeriod, false},
-    {"NewStream", true, newStream, 0, false},
+    {"NewStream", true, newStream, 3 * kFramePeriod, false},
     {"TimestampBack", true, nothing, 1 * kFramePeriod, false},
 };
 
@@ -373,6 +374,29 @@ INSTANTIATE_TEST_SUITE_P(StreamBreaks, InstanceTest, ::testing::ValuesIn(kBreaks
                          [](const ::testing::TestParamInfo<StreamBreak>& param) {
                            return std::string(param.param.name);
                          });
+
+// A buffer without a timestamp is taken one frame period after the previous frame: after a frame
+// at 10 s and one without, 10 s + 33.3 ms is the time to beat, so a frame at 10 s + 20 ms goes
+// back (a fresh instance) and one at 10 s + 40 ms does not. A fallback in another unit, or one
+// that does not advance, gets one of the two wrong.
+TEST_F(ElementTest, ABufferWithoutTimestampIsTakenOneFramePeriodAfterThePrevious) {
+  const struct {
+    GstClockTime after;  // the third frame's time after the first one's
+    bool freshInstance;
+  } cases[] = {{20 * GST_MSECOND, true}, {40 * GST_MSECOND, false}};
+  for (const auto& c : cases) {
+    ElementHarness h(videoCaps("GRAY8", kWidth, kHeight));
+    g_object_set(h.element(), "grid-rows", 16u, nullptr);
+    const GstClockTime times[] = {10 * GST_SECOND, GST_CLOCK_TIME_NONE, 10 * GST_SECOND + c.after};
+    for (GstClockTime pts : times) {
+      GstBuffer* out = h.pushAndPull(greyFrame(h.info(), pts));
+      ASSERT_NE(out, nullptr);
+      gst_buffer_unref(out);
+    }
+    EXPECT_EQ(h.uintProperty("instances"), c.freshInstance ? 2u : 1u) << c.after;
+    EXPECT_EQ(h.uintProperty("frames"), c.freshInstance ? 1u : 3u) << c.after;
+  }
+}
 
 // A property change reaches the library with the next instance, not before: a setting the
 // stream cannot serve is taken up only after a flush, and then refused with an error.
