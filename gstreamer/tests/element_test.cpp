@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "deflicker_pipeline.h"
 #include "element_harness.h"
 
 namespace gst_deflicker_test {
@@ -289,6 +290,107 @@ TEST_F(ElementTest, PropertiesOutOfRangeAreRefusedByTheirSpecs) {
     g_value_unset(&after);
   }
   g_log_remove_handler("GLib-GObject", handler);
+  gst_object_unref(element);
+}
+
+// The range and default of a property's spec, as numbers.
+struct SpecRange {
+  double minimum, maximum, fallback;
+};
+
+SpecRange specRange(GParamSpec* spec) {
+  if (G_IS_PARAM_SPEC_UINT64(spec)) {
+    const GParamSpecUInt64* u = G_PARAM_SPEC_UINT64(spec);
+    return {double(u->minimum), double(u->maximum), double(u->default_value)};
+  }
+  if (G_IS_PARAM_SPEC_UINT(spec)) {
+    const GParamSpecUInt* u = G_PARAM_SPEC_UINT(spec);
+    return {double(u->minimum), double(u->maximum), double(u->default_value)};
+  }
+  if (G_IS_PARAM_SPEC_DOUBLE(spec)) {
+    const GParamSpecDouble* d = G_PARAM_SPEC_DOUBLE(spec);
+    return {d->minimum, d->maximum, d->default_value};
+  }
+  if (G_IS_PARAM_SPEC_ENUM(spec)) {
+    const GParamSpecEnum* e = G_PARAM_SPEC_ENUM(spec);
+    return {double(e->enum_class->minimum), double(e->enum_class->maximum),
+            double(e->default_value)};
+  }
+  const GParamSpecBoolean* b = G_PARAM_SPEC_BOOLEAN(spec);
+  return {0.0, 1.0, b->default_value ? 1.0 : 0.0};
+}
+
+double propertyValue(GstElement* element, GParamSpec* spec) {
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, spec->value_type);
+  g_object_get_property(G_OBJECT(element), spec->name, &value);
+  GValue number = G_VALUE_INIT;
+  g_value_init(&number, G_TYPE_DOUBLE);
+  if (G_VALUE_HOLDS_ENUM(&value)) {
+    g_value_set_double(&number, g_value_get_enum(&value));
+  } else if (G_VALUE_HOLDS_BOOLEAN(&value)) {
+    g_value_set_double(&number, g_value_get_boolean(&value) ? 1.0 : 0.0);
+  } else {
+    g_value_transform(&value, &number);
+  }
+  const double result = g_value_get_double(&number);
+  g_value_unset(&value);
+  g_value_unset(&number);
+  return result;
+}
+
+void setPropertyValue(GstElement* element, GParamSpec* spec, double number) {
+  GValue value = G_VALUE_INIT;
+  setValue(&value, spec->value_type, number);
+  if (spec->value_type == G_TYPE_BOOLEAN) g_value_set_boolean(&value, number != 0.0);
+  g_object_set_property(G_OBJECT(element), spec->name, &value);
+  g_value_unset(&value);
+}
+
+// Every property made from a stream setting has exactly the setting's default and range (times
+// in nanoseconds, the value that derives a setting as the lowest), the element starts at the
+// default, and the values at both ends are taken as they are.
+TEST_F(ElementTest, SettingPropertiesHaveTheSettingsDefaultsAndRanges) {
+  GstElement* element = gst_element_factory_make("deflicker", nullptr);
+  ASSERT_NE(element, nullptr);
+  GObjectClass* klass = G_OBJECT_GET_CLASS(element);
+  for (uint32_t i = 0; i < deflicker_stream_setting_count(); ++i) {
+    const DeflickerSettingInfo* setting = deflicker_stream_setting(i);
+    GParamSpec* spec = g_object_class_find_property(klass, setting->name);
+    ASSERT_NE(spec, nullptr) << setting->name;
+    const double unit = setting->kind == DEFLICKER_SETTING_TIME ? 1000.0 : 1.0;
+    const double lowest = std::isnan(setting->automatic) ? setting->minimum : setting->automatic;
+    const SpecRange range = specRange(spec);
+    EXPECT_EQ(range.minimum, lowest * unit) << setting->name;
+    EXPECT_EQ(range.maximum, setting->maximum * unit) << setting->name;
+    EXPECT_EQ(range.fallback, setting->fallback * unit) << setting->name;
+    EXPECT_EQ(propertyValue(element, spec), range.fallback) << setting->name;
+    if (G_IS_PARAM_SPEC_ENUM(spec)) {
+      GEnumClass* choices = G_PARAM_SPEC_ENUM(spec)->enum_class;
+      ASSERT_EQ(choices->n_values, setting->choice_count) << setting->name;
+      for (uint32_t c = 0; c < setting->choice_count; ++c) {
+        EXPECT_STREQ(g_enum_get_value(choices, gint(c))->value_nick, setting->choices[c].name);
+      }
+    }
+    for (double end : {range.maximum, range.minimum}) {
+      setPropertyValue(element, spec, end);
+      EXPECT_EQ(propertyValue(element, spec), end) << setting->name;
+    }
+  }
+  // The table itself, where a front end would notice: a wrong table gives the element wrong
+  // ranges as faithfully as the right one.
+  const auto range = [klass](const char* name) {
+    return specRange(g_object_class_find_property(klass, name));
+  };
+  EXPECT_EQ(range("mains-frequency").fallback, 50.0);
+  EXPECT_EQ(range("grid-rows").maximum, 512.0);
+  EXPECT_EQ(range("freq-resolution").minimum, 0.01);
+  EXPECT_EQ(range("readout-time").maximum, double(GST_SECOND));
+  EXPECT_EQ(range("band-amplitude").minimum, -1.0);
+  EXPECT_EQ(range("band-amplitude").fallback, -1.0);
+  const std::string blurb =
+      g_param_spec_get_blurb(g_object_class_find_property(klass, "band-amplitude"));
+  EXPECT_NE(blurb.find("-1: from the amplitude model"), std::string::npos) << blurb;
   gst_object_unref(element);
 }
 
