@@ -527,6 +527,75 @@ TEST_F(ElementTest, PropertyChangesTakeEffectAtTheNextInstance) {
   }
 }
 
+// The messages a stream's start posted: its errors' texts and how many warnings.
+struct Posted {
+  std::vector<std::string> errors;
+  int warnings = 0;
+};
+
+Posted postedMessages(GstBus* bus) {
+  Posted posted;
+  while (GstMessage* message = gst_bus_pop(bus)) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      posted.errors.push_back(error->message);
+      g_error_free(error);
+    }
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) ++posted.warnings;
+    gst_message_unref(message);
+  }
+  return posted;
+}
+
+struct StartRefusal {
+  const char* name;
+  const char* format;
+  int size;  // width and height
+  int fps;
+  const char* properties;  // as gst_util_set_object_arg takes them: name=value, space apart
+  const char* property;    // the one the error names
+  const char* reason;      // a phrase of the reason it gives
+};
+
+// A stream the settings cannot serve is refused when it starts, with one GStreamer error that
+// names the property to change and why, not a warning per refused frame or a complaint about
+// the frame's format.
+TEST_F(ElementTest, StartRefusalsAreErrorsNamingTheProperty) {
+  const StartRefusal cases[] = {
+      {"a mains frequency the library does not label", "GRAY8", 64, kFps, "mains-frequency=55",
+       "mains-frequency", "50, 60 or 90"},
+      // The detection window would not fit the library's signal, which would refuse every frame.
+      {"a million frames per second", "GRAY8", 64, 1000000, "", "freq-resolution",
+       "detection window"},
+      {"the largest frame rate caps can state", "GRAY8", 64, G_MAXINT, "", "freq-resolution",
+       "detection window"},
+      // A region of 256 x 256 16-bit samples could sum beyond 2^31.
+      {"a coarse grid on deep samples", "GRAY16_LE", 512, kFps, "grid-rows=2 grid-columns=2",
+       "grid-rows", "2^31"},
+  };
+  for (const StartRefusal& c : cases) {
+    ElementHarness h(videoCaps(c.format, c.size, c.size, c.fps));
+    GstBus* bus = gst_bus_new();
+    gst_element_set_bus(h.element(), bus);
+    gchar** assignments = g_strsplit(c.properties, " ", -1);
+    for (gchar** a = assignments; *a != nullptr && **a != '\0'; ++a) {
+      gchar** pair = g_strsplit(*a, "=", 2);
+      gst_util_set_object_arg(G_OBJECT(h.element()), pair[0], pair[1]);
+      g_strfreev(pair);
+    }
+    g_strfreev(assignments);
+    EXPECT_EQ(h.push(greyFrame(h.info(), 0)), GST_FLOW_ERROR) << c.name;
+    const Posted posted = postedMessages(bus);
+    ASSERT_EQ(posted.errors.size(), 1u) << c.name;
+    EXPECT_NE(posted.errors[0].find(c.property), std::string::npos) << posted.errors[0];
+    EXPECT_NE(posted.errors[0].find(c.reason), std::string::npos) << posted.errors[0];
+    EXPECT_EQ(posted.warnings, 0) << c.name;
+    gst_element_set_bus(h.element(), nullptr);
+    gst_object_unref(bus);
+  }
+}
+
 // Odd sizes: chroma planes of rounded-up size, rows padded to the stride; the frames pass in place,
 // as they came while the gains are all 1.
 TEST_F(ElementTest, OddSizesPassInPlace) {
