@@ -6,10 +6,13 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "deflicker_pipeline.h"
@@ -46,21 +49,70 @@ bool isLightPlane(const GstVideoInfo& info, uint32_t plane) {
   return components[0] == GST_VIDEO_COMP_Y;
 }
 
-// Rows lit by a lamp flickering at 100 Hz, read out over one frame period; the left half of the
-// frame is `dark` times as bright as the right. Chroma is off neutral by a fixed step, every
-// second sample the other way.
+// The light of row y of a plane of `rows` rows in frame `frame`, lit by a lamp flickering at
+// 100 Hz and read out over one frame period.
+double rowBanding(uint32_t frame, uint32_t y, uint32_t rows) {
+  const double t = (frame + static_cast<double>(y) / rows) / kFps;
+  return 1.0 + 0.3 * std::cos(2.0 * M_PI * 100.0 * t);
+}
+
+// Banded rows; the left half of the frame is `dark` times as bright as the right. Chroma is off
+// neutral by a fixed step, every second sample the other way.
 PlaneFill bandedScene(const GstVideoInfo& info, uint32_t frame, double dark = 0.5) {
   return [&info, frame, dark](uint32_t plane, uint32_t x, uint32_t y) -> uint32_t {
-    const uint32_t rows = planeRows(info, plane);
     if (!isLightPlane(info, plane)) {
       const uint32_t step = maxValue(info) / 8;
       return x % 2 == 0 ? neutral(info) + step : neutral(info) - step;
     }
-    const double t = (frame + static_cast<double>(y) / rows) / kFps;
-    const double light = 1.0 + 0.3 * std::cos(2.0 * M_PI * 100.0 * t);
+    const double light = rowBanding(frame, y, planeRows(info, plane));
     const double bright = 0.5 * maxValue(info);
     const double level = x < planeRowSamples(info, plane) / 2 ? dark * bright : bright;
     return static_cast<uint32_t>(std::lround(level * light));
+  };
+}
+
+// How the codes of the light plane carry light: a transfer function over a range of codes.
+struct Coding {
+  GstVideoTransferFunction transfer;
+  GstVideoColorRange range;  // UNKNOWN in a case table: the range the caps give
+};
+
+// The code of black and the codes from black to white.
+std::pair<double, double> codeSpan(const GstVideoInfo& info, GstVideoColorRange range) {
+  gint offset[GST_VIDEO_MAX_COMPONENTS];
+  gint scale[GST_VIDEO_MAX_COMPONENTS];
+  gst_video_color_range_offsets(range, info.finfo, offset, scale);
+  return {offset[0], scale[0]};
+}
+
+double lightOf(const GstVideoInfo& info, const Coding& coding, double code) {
+  const auto [black, span] = codeSpan(info, coding.range);
+  return gst_video_transfer_function_decode(coding.transfer, std::max(0.0, (code - black) / span));
+}
+
+double codeOf(const GstVideoInfo& info, const Coding& coding, double light) {
+  const auto [black, span] = codeSpan(info, coding.range);
+  return black + span * gst_video_transfer_function_encode(coding.transfer, light);
+}
+
+// What sample `in` of a row becomes under `coding` when the row's gain, measured in light on a
+// reference sample of the same row (refIn became refOut), acts on its light.
+double carriedBy(const GstVideoInfo& info, const Coding& coding, double refIn, double refOut,
+                 double in) {
+  const double gain = lightOf(info, coding, refOut) / lightOf(info, coding, refIn);
+  return codeOf(info, coding, lightOf(info, coding, in) * gain);
+}
+
+// Banded rows over a ramp: column x holds 1 % to 75 % of the codes from black to white (times
+// the row's banding, up to 1.3), from near black to near white, so that every row has samples
+// far apart on the transfer curve and most rows keep their brighter samples below white.
+PlaneFill rampScene(const GstVideoInfo& info, uint32_t frame) {
+  const auto [black, span] = codeSpan(info, info.colorimetry.range);
+  return [&info, frame, black, span](uint32_t plane, uint32_t x, uint32_t y) -> uint32_t {
+    if (!isLightPlane(info, plane)) return neutral(info);
+    const double level = 0.01 + 0.74 * x / (planeRowSamples(info, plane) - 1.0);
+    const double light = rowBanding(frame, y, planeRows(info, plane));
+    return static_cast<uint32_t>(std::lround(black + span * level * light));
   };
 }
 
@@ -71,41 +123,57 @@ void setFastDetection(GstElement* element) {
                "band-amplitude", 0.5, "gain-offset", 0.7, nullptr);
 }
 
+// The planes of a frame, as the scene made them or as the element let them through.
+using FramePlanes = std::vector<std::vector<std::vector<uint32_t>>>;  // plane, row, sample
+
+FramePlanes framePlanes(const GstVideoInfo& info, GstBuffer* buffer) {
+  FramePlanes planes;
+  for (uint32_t p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
+    planes.push_back(planeSamples(info, buffer, p));
+  }
+  return planes;
+}
+
+// The picture of frame number `frame`.
+using Scene = std::function<PlaneFill(const GstVideoInfo& info, uint32_t frame)>;
+
 struct Compensated {
-  std::vector<std::vector<std::vector<uint32_t>>> before;  // plane, row, sample
-  std::vector<std::vector<std::vector<uint32_t>>> after;
+  FramePlanes before;
+  FramePlanes after;
   bool inPlace = true;
   bool found = false;
+  uint32_t frame = 0;  // the first frame the element changed
 };
 
-// Pushes banded frames until the element changes one (its library has published a result), or
-// gives up after enough frames for several detections.
-Compensated pushUntilCompensated(ElementHarness& h, double dark = 0.5) {
+// Pushes the scene's frames until the element changes one (its library has published a result),
+// or gives up after enough frames for several detections.
+Compensated pushUntilCompensated(ElementHarness& h, const Scene& scene) {
   const GstVideoInfo& info = h.info();
   Compensated result;
   for (uint32_t frame = 0; frame < 400 && !result.found; ++frame) {
-    GstBuffer* in = makeFrame(info, bandedScene(info, frame, dark), frame * kFramePeriod);
-    std::vector<std::vector<std::vector<uint32_t>>> before;
-    for (uint32_t p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
-      before.push_back(planeSamples(info, in, p));
-    }
+    GstBuffer* in = makeFrame(info, scene(info, frame), frame * kFramePeriod);
+    FramePlanes before = framePlanes(info, in);
     const void* data = bufferData(in);
     GstBuffer* out = h.pushAndPull(in);
     if (out == nullptr) return result;
     result.inPlace = result.inPlace && bufferData(out) == data;
-    std::vector<std::vector<std::vector<uint32_t>>> after;
-    for (uint32_t p = 0; p < GST_VIDEO_INFO_N_PLANES(&info); ++p) {
-      after.push_back(planeSamples(info, out, p));
-    }
+    FramePlanes after = framePlanes(info, out);
     gst_buffer_unref(out);
     if (after != before) {
-      result.before = before;
-      result.after = after;
+      result.before = std::move(before);
+      result.after = std::move(after);
       result.found = true;
+      result.frame = frame;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // time for the worker
   }
   return result;
+}
+
+Compensated pushUntilCompensated(ElementHarness& h, double dark = 0.5) {
+  return pushUntilCompensated(h, [dark](const GstVideoInfo& info, uint32_t frame) {
+    return bandedScene(info, frame, dark);
+  });
 }
 
 // The gain of each light row, from the bright half (the larger samples round finest).
@@ -196,24 +264,136 @@ TEST_F(ElementTest, GammaEncodedCapsAreCompensatedInLinearLight) {
   g_object_set(h.element(), "band-amplitude", 1.0, "gain-offset", 0.5, nullptr);  // gains to 2
   const Compensated run = pushUntilCompensated(h, 0.1);
   ASSERT_TRUE(run.found);
-  const auto decode = [](double coded) {
-    return gst_video_transfer_function_decode(GST_VIDEO_TRANSFER_BT709, coded / 255.0);
-  };
-  const auto encode = [](double light) {
-    return 255.0 * gst_video_transfer_function_encode(GST_VIDEO_TRANSFER_BT709, light);
-  };
+  const Coding onLight{GST_VIDEO_TRANSFER_BT709, GST_VIDEO_COLOR_RANGE_0_255};
+  const Coding onCodes{GST_VIDEO_TRANSFER_GAMMA10, GST_VIDEO_COLOR_RANGE_0_255};
   int telling = 0;
   for (size_t y = 0; y < run.before[0].size(); ++y) {
     const double darkIn = run.before[0][y][0], darkOut = run.after[0][y][0];
     const double brightIn = run.before[0][y].back(), brightOut = run.after[0][y].back();
-    const double lightGain = decode(brightOut) / decode(brightIn);
-    const double onLight = encode(decode(darkIn) * lightGain);
-    const double onCodes = darkIn * brightOut / brightIn;
-    EXPECT_NEAR(darkOut, onLight, 1.0) << "row " << y;
-    if (std::abs(onLight - onCodes) > 2.5) ++telling;
+    const double light = carriedBy(h.info(), onLight, brightIn, brightOut, darkIn);
+    const double codes = carriedBy(h.info(), onCodes, brightIn, brightOut, darkIn);
+    EXPECT_NEAR(darkOut, light, 1.0) << "row " << y;
+    if (std::abs(light - codes) > 2.5) ++telling;
   }
   EXPECT_GT(telling, 0) << "no row where a gain on light and one on codes differ clearly";
 }
+
+// ---- The transfer function -----------------------------------------------------------------
+
+struct TransferCase {
+  const char* name;
+  const char* format;
+  int width, height;
+  const char* colorimetry;  // "": the caps state none
+  const char* transfer;     // the property
+  // UNKNOWN: what GStreamer assumes for a format of this size when the caps state nothing.
+  GstVideoTransferFunction expected;
+  Coding rival;  // how a plausible fault would read the samples
+  // Codes: 16-bit samples in linear light pass tables interpolated between every 64th value,
+  // within two codes of the nearest.
+  double tolerance = 1.0;
+};
+
+class TransferTest : public ElementTest, public ::testing::WithParamInterface<TransferCase> {};
+
+GstVideoTransferFunction assumedTransfer(const GstVideoInfo& caps) {
+  GstVideoInfo assumed;
+  gst_video_info_init(&assumed);
+  EXPECT_TRUE(gst_video_info_set_format(&assumed, GST_VIDEO_INFO_FORMAT(&caps),
+                                        GST_VIDEO_INFO_WIDTH(&caps), GST_VIDEO_INFO_HEIGHT(&caps)));
+  return assumed.colorimetry.transfer;
+}
+
+// Banded frames through the element with a strong light model (gains from 2/7 to 2). In every
+// row, the gain in light measured on the brightest sample that stays below white must carry the
+// darker samples of the row to the code of their light times that gain, within a code, under
+// the transfer function the case expects (range offsets included). And the case can fail: in
+// some rows the rival reading, a fault's, differs from that by more than the tolerance and a
+// code and a half.
+TEST_P(TransferTest, TheGainActsOnTheLightOfTheExpectedTransferFunction) {
+  const TransferCase& c = GetParam();
+  ElementHarness h(videoCaps(c.format, c.width, c.height, kFps, c.colorimetry));
+  setFastDetection(h.element());
+  g_object_set(h.element(), "band-amplitude", 3.0, "gain-offset", 0.5, nullptr);
+  gst_util_set_object_arg(G_OBJECT(h.element()), "transfer", c.transfer);
+  const GstVideoInfo& info = h.info();
+  const GstVideoColorRange range = info.colorimetry.range;
+  const Coding expected{
+      c.expected != GST_VIDEO_TRANSFER_UNKNOWN ? c.expected : assumedTransfer(info), range};
+  const Coding rival{c.rival.transfer,
+                     c.rival.range != GST_VIDEO_COLOR_RANGE_UNKNOWN ? c.rival.range : range};
+  const Compensated run = pushUntilCompensated(h, rampScene);
+  ASSERT_TRUE(run.found);
+  const std::vector<std::vector<uint32_t>>& in = run.before[0];
+  const std::vector<std::vector<uint32_t>>& out = run.after[0];
+  double worst = 0.0;
+  std::string worstAt;
+  size_t measured = 0, telling = 0;
+  for (size_t y = 0; y < in.size(); ++y) {
+    size_t ref = in[y].size() - 1;
+    while (ref > 0 && std::max(in[y][ref], out[y][ref]) >= maxValue(info)) --ref;
+    if (ref < in[y].size() / 2) continue;  // most of the row clipped at white
+    ++measured;
+    bool differs = false;
+    // The darker half of the row: the reference's own rounding moves these least.
+    for (size_t x = 0; x <= ref / 2; ++x) {
+      const double want = carriedBy(info, expected, in[y][ref], out[y][ref], in[y][x]);
+      const double miss = std::abs(out[y][x] - want);
+      if (miss > worst) {
+        worst = miss;
+        worstAt = "row " + std::to_string(y) + " column " + std::to_string(x) + ": " +
+                  std::to_string(in[y][x]) + " became " + std::to_string(out[y][x]) +
+                  ", expected " + std::to_string(want);
+      }
+      const double rivalWant = carriedBy(info, rival, in[y][ref], out[y][ref], in[y][x]);
+      differs = differs || std::abs(rivalWant - want) > c.tolerance + 1.5;
+    }
+    if (differs) ++telling;
+  }
+  EXPECT_LE(worst, c.tolerance) << worstAt;
+  EXPECT_GE(measured, in.size() / 2) << "rows measured";
+  EXPECT_GT(telling, 0u) << "no row where the rival reading differs clearly";
+}
+
+// Rival readings: linear light in the caps' range, sRGB, and the codes themselves (linear light
+// over the full range).
+constexpr Coding kLinear{GST_VIDEO_TRANSFER_GAMMA10, GST_VIDEO_COLOR_RANGE_UNKNOWN};
+constexpr Coding kSrgb{GST_VIDEO_TRANSFER_SRGB, GST_VIDEO_COLOR_RANGE_UNKNOWN};
+constexpr Coding kCodes{GST_VIDEO_TRANSFER_GAMMA10, GST_VIDEO_COLOR_RANGE_0_255};
+
+const TransferCase kTransferCases[] = {
+    // 8-bit grey is sRGB-coded unless said otherwise; the fault: unknown taken as linear.
+    {"Gray8StatingNone", "GRAY8", kWidth, kHeight, "", "auto", GST_VIDEO_TRANSFER_SRGB, kLinear},
+    {"Gray8StatingSrgb", "GRAY8", kWidth, kHeight, "sRGB", "auto", GST_VIDEO_TRANSFER_SRGB,
+     kLinear},
+    {"Gray8StatingBt709", "GRAY8", kWidth, kHeight, "1:4:5:1", "auto", GST_VIDEO_TRANSFER_BT709,
+     kSrgb},
+    {"Gray8TakenAsLinear", "GRAY8", kWidth, kHeight, "", "linear", GST_VIDEO_TRANSFER_GAMMA10,
+     kSrgb},
+    // Deeper grey carries a raw sensor's samples.
+    {"Gray16StatingNone", "GRAY16_LE", kWidth, kHeight, "", "auto", GST_VIDEO_TRANSFER_GAMMA10,
+     kSrgb},
+    // GstVideoInfo drops "sRGB" from grey caps (its RGB matrix), leaving the transfer unknown:
+    // the element reads the caps' own colorimetry.
+    {"Gray16StatingSrgb", "GRAY16_LE", kWidth, kHeight, "sRGB", "auto", GST_VIDEO_TRANSFER_SRGB,
+     kLinear, 3.0},
+    // videoconvert's I420: limited range, transfer unknown; GStreamer takes SD video as BT.601.
+    {"I420OfVideoconvert", "I420", kWidth, kHeight, "2:4:0:0", "auto", GST_VIDEO_TRANSFER_BT601,
+     kLinear},
+    {"I420HdStatingNone", "I420", 1280, 720, "", "auto", GST_VIDEO_TRANSFER_UNKNOWN, kLinear},
+    // Linear light in limited range: the gains act on the code above black, out - 16 =
+    // g (in - 16), not on the code.
+    {"I420StatingLinearLimitedRange", "I420", kWidth, kHeight, "2:4:1:1", "auto",
+     GST_VIDEO_TRANSFER_GAMMA10, kCodes},
+    // The property wins over the transfer the caps state.
+    {"I420StatingLinearTakenAsSrgb", "I420", kWidth, kHeight, "2:4:1:1", "srgb",
+     GST_VIDEO_TRANSFER_SRGB, kLinear},
+};
+
+INSTANTIATE_TEST_SUITE_P(Caps, TransferTest, ::testing::ValuesIn(kTransferCases),
+                         [](const ::testing::TestParamInfo<TransferCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // ---- Properties ------------------------------------------------------------------------------
 
