@@ -437,9 +437,12 @@ typedef struct DeflickerStream DeflickerStream;
 /*
  * The checks a stream makes when it starts, without starting it: every setting against its
  * rule, then the settings and the format together (the grid against the frame, the readout
- * against the frame period, the light model, the library's detection window). Fills *config
- * and *window (each when not NULL) with what the stream would hand the library, as far as the
- * checks got (zero beyond), and returns 0, or -1 and fills *problem (when not NULL).
+ * against the frame period, the light model, the library's detection window, and room in a
+ * frame period of its row signal for every grid row: where the library's single precision
+ * would leave one sample fewer, as a readout of the whole frame period may, the line time is
+ * taken a few floats shorter). Fills *config and *window (each when not NULL) with what the
+ * stream would hand the library, as far as the checks got (zero beyond), and returns 0, or -1
+ * and fills *problem (when not NULL).
  */
 int deflicker_stream_check(const DeflickerStreamSettings* settings,
                            const DeflickerStreamFormat* format, DeflickerConfig* config,
