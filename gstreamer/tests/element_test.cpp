@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <string>
 #include <thread>
@@ -145,27 +146,46 @@ struct Compensated {
   uint32_t frame = 0;  // the first frame the element changed
 };
 
+// One frame of the scene through the element: what went in and what came out.
+struct Passage {
+  FramePlanes before;
+  FramePlanes after;
+  bool inPlace = false;
+  bool passed = false;
+};
+
+// Pushes frame number `frame` of the scene and pulls it, leaving the library's worker time to
+// run after it.
+Passage pushFrame(ElementHarness& h, const Scene& scene, uint32_t frame) {
+  const GstVideoInfo& info = h.info();
+  Passage passage;
+  GstBuffer* in = makeFrame(info, scene(info, frame), frame * kFramePeriod);
+  passage.before = framePlanes(info, in);
+  const void* data = bufferData(in);
+  GstBuffer* out = h.pushAndPull(in);
+  if (out == nullptr) return passage;
+  passage.passed = true;
+  passage.inPlace = bufferData(out) == data;
+  passage.after = framePlanes(info, out);
+  gst_buffer_unref(out);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));  // time for the worker
+  return passage;
+}
+
 // Pushes the scene's frames until the element changes one (its library has published a result),
 // or gives up after enough frames for several detections.
 Compensated pushUntilCompensated(ElementHarness& h, const Scene& scene) {
-  const GstVideoInfo& info = h.info();
   Compensated result;
   for (uint32_t frame = 0; frame < 400 && !result.found; ++frame) {
-    GstBuffer* in = makeFrame(info, scene(info, frame), frame * kFramePeriod);
-    FramePlanes before = framePlanes(info, in);
-    const void* data = bufferData(in);
-    GstBuffer* out = h.pushAndPull(in);
-    if (out == nullptr) return result;
-    result.inPlace = result.inPlace && bufferData(out) == data;
-    FramePlanes after = framePlanes(info, out);
-    gst_buffer_unref(out);
-    if (after != before) {
-      result.before = std::move(before);
-      result.after = std::move(after);
+    Passage passage = pushFrame(h, scene, frame);
+    if (!passage.passed) return result;
+    result.inPlace = result.inPlace && passage.inPlace;
+    if (passage.after != passage.before) {
+      result.before = std::move(passage.before);
+      result.after = std::move(passage.after);
       result.found = true;
       result.frame = frame;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // time for the worker
   }
   return result;
 }
@@ -394,6 +414,81 @@ INSTANTIATE_TEST_SUITE_P(Caps, TransferTest, ::testing::ValuesIn(kTransferCases)
                          [](const ::testing::TestParamInfo<TransferCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// ---- The light model and the frame a table is for --------------------------------------------
+
+// band-amplitude=0 is a light model without banding, not "fit it": once a result is applied,
+// every band takes 1 / gain-offset.
+TEST_F(ElementTest, ABandAmplitudeOfZeroGivesEveryBandOneOverTheGainOffset) {
+  ElementHarness h(videoCaps("GRAY8", kWidth, kHeight, kFps, kLinearFullRange));
+  setFastDetection(h.element());
+  g_object_set(h.element(), "band-amplitude", 0.0, "gain-offset", 0.8, nullptr);
+  const Compensated run = pushUntilCompensated(h);
+  ASSERT_TRUE(run.found);
+  for (size_t y = 0; y < run.before[0].size(); ++y) {
+    EXPECT_NEAR(run.after[0][y].back(), run.before[0][y].back() * 1.25, 0.5) << "row " << y;
+  }
+}
+
+// Light of the form the library models, A |cos(2 pi 50 Hz t + phase)| + O, with the A and O that
+// setFastDetection gives the element, read out row by row over the frame period.
+PlaneFill modelledLampScene(const GstVideoInfo& info, uint32_t frame) {
+  return [&info, frame](uint32_t plane, uint32_t, uint32_t y) -> uint32_t {
+    if (!isLightPlane(info, plane)) return neutral(info);
+    const double t = (frame + static_cast<double>(y) / planeRows(info, plane)) / kFps;
+    const double light = 0.5 * std::fabs(std::cos(2.0 * M_PI * 50.0 * t + 0.7)) + 0.7;
+    return static_cast<uint32_t>(std::lround(150.0 * light));
+  };
+}
+
+// The banding at the flicker frequency of the light rows of consecutive frames from frame
+// `first` on: the amplitude of their 100 Hz component, relative to their mean, over their readout
+// times.
+double flickerBanding(const std::vector<FramePlanes>& frames, uint32_t first) {
+  std::complex<double> component;
+  double sum = 0.0;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const std::vector<std::vector<uint32_t>>& rows = frames[f][0];
+    for (size_t y = 0; y < rows.size(); ++y) {
+      double mean = 0.0;
+      for (uint32_t sample : rows[y]) mean += sample;
+      mean /= static_cast<double>(rows[y].size());
+      const double t = (first + static_cast<double>(f) +
+                        static_cast<double>(y) / static_cast<double>(rows.size())) /
+                       kFps;
+      component += mean * std::polar(1.0, -2.0 * M_PI * 100.0 * t);
+      sum += mean;
+    }
+  }
+  return 2.0 * std::abs(component) / sum;
+}
+
+// The table the element applies flattens the banding of the frame it applies to: in same-frame
+// mode the one made from the frame's own statistics, in next-frame mode the one the previous
+// frame set up. 12 frames from the first result on (40 flicker periods) before and after. The
+// detection resolves 2 Hz: the library's 4-frame windows at 10 Hz find no 100 Hz peak.
+TEST_F(ElementTest, AppliedTablesFlattenTheBandingOfTheFramesTheyAreFor) {
+  for (const char* applyTo : {"same-frame", "next-frame"}) {
+    SCOPED_TRACE(applyTo);
+    ElementHarness h(videoCaps("GRAY8", kWidth, kHeight, kFps, kLinearFullRange));
+    setFastDetection(h.element());
+    g_object_set(h.element(), "freq-resolution", 2.0, nullptr);
+    gst_util_set_object_arg(G_OBJECT(h.element()), "apply-to", applyTo);
+    const Compensated first = pushUntilCompensated(h, modelledLampScene);
+    ASSERT_TRUE(first.found);
+    std::vector<FramePlanes> before{first.before}, after{first.after};
+    for (uint32_t frame = first.frame + 1; frame < first.frame + 12; ++frame) {
+      Passage passage = pushFrame(h, modelledLampScene, frame);
+      ASSERT_TRUE(passage.passed);
+      before.push_back(std::move(passage.before));
+      after.push_back(std::move(passage.after));
+    }
+    const double banding = flickerBanding(before, first.frame);
+    const double left = flickerBanding(after, first.frame);
+    EXPECT_GT(banding, 0.15);
+    EXPECT_LT(left, 0.2 * banding) << "banding " << banding;
+  }
+}
 
 // ---- Properties ------------------------------------------------------------------------------
 
