@@ -568,37 +568,37 @@ TEST_F(ElementTest, PropertiesOutOfRangeAreRefusedByTheirSpecs) {
   gst_object_unref(element);
 }
 
-// The range and default of a property's spec, as numbers.
-struct SpecRange {
+// The range and default a property declares, as numbers.
+struct PropertyRange {
   double minimum, maximum, fallback;
 };
 
-SpecRange specRange(GParamSpec* spec) {
-  if (G_IS_PARAM_SPEC_UINT64(spec)) {
-    const GParamSpecUInt64* u = G_PARAM_SPEC_UINT64(spec);
+PropertyRange declaredRange(GParamSpec* param) {
+  if (G_IS_PARAM_SPEC_UINT64(param)) {
+    const GParamSpecUInt64* u = G_PARAM_SPEC_UINT64(param);
     return {double(u->minimum), double(u->maximum), double(u->default_value)};
   }
-  if (G_IS_PARAM_SPEC_UINT(spec)) {
-    const GParamSpecUInt* u = G_PARAM_SPEC_UINT(spec);
+  if (G_IS_PARAM_SPEC_UINT(param)) {
+    const GParamSpecUInt* u = G_PARAM_SPEC_UINT(param);
     return {double(u->minimum), double(u->maximum), double(u->default_value)};
   }
-  if (G_IS_PARAM_SPEC_DOUBLE(spec)) {
-    const GParamSpecDouble* d = G_PARAM_SPEC_DOUBLE(spec);
+  if (G_IS_PARAM_SPEC_DOUBLE(param)) {
+    const GParamSpecDouble* d = G_PARAM_SPEC_DOUBLE(param);
     return {d->minimum, d->maximum, d->default_value};
   }
-  if (G_IS_PARAM_SPEC_ENUM(spec)) {
-    const GParamSpecEnum* e = G_PARAM_SPEC_ENUM(spec);
+  if (G_IS_PARAM_SPEC_ENUM(param)) {
+    const GParamSpecEnum* e = G_PARAM_SPEC_ENUM(param);
     return {double(e->enum_class->minimum), double(e->enum_class->maximum),
             double(e->default_value)};
   }
-  const GParamSpecBoolean* b = G_PARAM_SPEC_BOOLEAN(spec);
+  const GParamSpecBoolean* b = G_PARAM_SPEC_BOOLEAN(param);
   return {0.0, 1.0, b->default_value ? 1.0 : 0.0};
 }
 
-double propertyValue(GstElement* element, GParamSpec* spec) {
+double propertyValue(GstElement* element, GParamSpec* param) {
   GValue value = G_VALUE_INIT;
-  g_value_init(&value, spec->value_type);
-  g_object_get_property(G_OBJECT(element), spec->name, &value);
+  g_value_init(&value, param->value_type);
+  g_object_get_property(G_OBJECT(element), param->name, &value);
   GValue number = G_VALUE_INIT;
   g_value_init(&number, G_TYPE_DOUBLE);
   if (G_VALUE_HOLDS_ENUM(&value)) {
@@ -614,11 +614,11 @@ double propertyValue(GstElement* element, GParamSpec* spec) {
   return result;
 }
 
-void setPropertyValue(GstElement* element, GParamSpec* spec, double number) {
+void setPropertyValue(GstElement* element, GParamSpec* param, double number) {
   GValue value = G_VALUE_INIT;
-  setValue(&value, spec->value_type, number);
-  if (spec->value_type == G_TYPE_BOOLEAN) g_value_set_boolean(&value, number != 0.0);
-  g_object_set_property(G_OBJECT(element), spec->name, &value);
+  setValue(&value, param->value_type, number);
+  if (param->value_type == G_TYPE_BOOLEAN) g_value_set_boolean(&value, number != 0.0);
+  g_object_set_property(G_OBJECT(element), param->name, &value);
   g_value_unset(&value);
 }
 
@@ -631,31 +631,31 @@ TEST_F(ElementTest, SettingPropertiesHaveTheSettingsDefaultsAndRanges) {
   GObjectClass* klass = G_OBJECT_GET_CLASS(element);
   for (uint32_t i = 0; i < deflicker_stream_setting_count(); ++i) {
     const DeflickerSettingInfo* setting = deflicker_stream_setting(i);
-    GParamSpec* spec = g_object_class_find_property(klass, setting->name);
-    ASSERT_NE(spec, nullptr) << setting->name;
+    GParamSpec* param = g_object_class_find_property(klass, setting->name);
+    ASSERT_NE(param, nullptr) << setting->name;
     const double unit = setting->kind == DEFLICKER_SETTING_TIME ? 1000.0 : 1.0;
     const double lowest = std::isnan(setting->automatic) ? setting->minimum : setting->automatic;
-    const SpecRange range = specRange(spec);
+    const PropertyRange range = declaredRange(param);
     EXPECT_EQ(range.minimum, lowest * unit) << setting->name;
     EXPECT_EQ(range.maximum, setting->maximum * unit) << setting->name;
     EXPECT_EQ(range.fallback, setting->fallback * unit) << setting->name;
-    EXPECT_EQ(propertyValue(element, spec), range.fallback) << setting->name;
-    if (G_IS_PARAM_SPEC_ENUM(spec)) {
-      GEnumClass* choices = G_PARAM_SPEC_ENUM(spec)->enum_class;
+    EXPECT_EQ(propertyValue(element, param), range.fallback) << setting->name;
+    if (G_IS_PARAM_SPEC_ENUM(param)) {
+      GEnumClass* choices = G_PARAM_SPEC_ENUM(param)->enum_class;
       ASSERT_EQ(choices->n_values, setting->choice_count) << setting->name;
       for (uint32_t c = 0; c < setting->choice_count; ++c) {
         EXPECT_STREQ(g_enum_get_value(choices, gint(c))->value_nick, setting->choices[c].name);
       }
     }
     for (double end : {range.maximum, range.minimum}) {
-      setPropertyValue(element, spec, end);
-      EXPECT_EQ(propertyValue(element, spec), end) << setting->name;
+      setPropertyValue(element, param, end);
+      EXPECT_EQ(propertyValue(element, param), end) << setting->name;
     }
   }
   // The table itself, where a front end would notice: a wrong table gives the element wrong
   // ranges as faithfully as the right one.
   const auto range = [klass](const char* name) {
-    return specRange(g_object_class_find_property(klass, name));
+    return declaredRange(g_object_class_find_property(klass, name));
   };
   EXPECT_EQ(range("mains-frequency").fallback, 50.0);
   EXPECT_EQ(range("grid-rows").maximum, 512.0);
