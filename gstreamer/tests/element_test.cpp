@@ -1,8 +1,11 @@
 // The deflicker element in a GstHarness: every format negotiates and is compensated in place
 // (light planes scaled by their band's gain, chroma around neutral, in linear light when the
-// caps say the samples are not), properties out of range are refused by their specs, and a caps
-// change, a flush, a discontinuity, a gap or a timestamp that goes back starts a fresh library
-// instance, while nothing else does.
+// caps say the samples are not), the gains act on the light of the transfer function the caps
+// state or the format usually has (or the transfer property names), the applied tables flatten
+// the banding of the frames they are for, properties carry the settings' defaults and ranges and
+// refuse values beyond them, a stream the settings cannot serve is refused at its start naming
+// the property, and a caps change, a flush, a new stream, a discontinuity, a gap or a timestamp
+// that goes back starts a fresh library instance, while nothing else does.
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
@@ -50,11 +53,14 @@ bool isLightPlane(const GstVideoInfo& info, uint32_t plane) {
   return components[0] == GST_VIDEO_COMP_Y;
 }
 
-// The light of row y of a plane of `rows` rows in frame `frame`, lit by a lamp flickering at
-// 100 Hz and read out over one frame period.
+// When row y of a plane of `rows` rows in frame `frame` is read out: over the frame period.
+double rowTime(double frame, double y, double rows) {
+  return (frame + y / rows) / kFps;
+}
+
+// The light of that row under a lamp flickering at 100 Hz.
 double rowBanding(uint32_t frame, uint32_t y, uint32_t rows) {
-  const double t = (frame + static_cast<double>(y) / rows) / kFps;
-  return 1.0 + 0.3 * std::cos(2.0 * M_PI * 100.0 * t);
+  return 1.0 + 0.3 * std::cos(2.0 * M_PI * 100.0 * rowTime(frame, y, rows));
 }
 
 // Banded rows; the left half of the frame is `dark` times as bright as the right. Chroma is off
@@ -435,7 +441,7 @@ TEST_F(ElementTest, ABandAmplitudeOfZeroGivesEveryBandOneOverTheGainOffset) {
 PlaneFill modelledLampScene(const GstVideoInfo& info, uint32_t frame) {
   return [&info, frame](uint32_t plane, uint32_t, uint32_t y) -> uint32_t {
     if (!isLightPlane(info, plane)) return neutral(info);
-    const double t = (frame + static_cast<double>(y) / planeRows(info, plane)) / kFps;
+    const double t = rowTime(frame, y, planeRows(info, plane));
     const double light = 0.5 * std::fabs(std::cos(2.0 * M_PI * 50.0 * t + 0.7)) + 0.7;
     return static_cast<uint32_t>(std::lround(150.0 * light));
   };
@@ -453,9 +459,8 @@ double flickerBanding(const std::vector<FramePlanes>& frames, uint32_t first) {
       double mean = 0.0;
       for (uint32_t sample : rows[y]) mean += sample;
       mean /= static_cast<double>(rows[y].size());
-      const double t = (first + static_cast<double>(f) +
-                        static_cast<double>(y) / static_cast<double>(rows.size())) /
-                       kFps;
+      const double t = rowTime(first + static_cast<double>(f), static_cast<double>(y),
+                               static_cast<double>(rows.size()));
       component += mean * std::polar(1.0, -2.0 * M_PI * 100.0 * t);
       sum += mean;
     }
