@@ -1,6 +1,7 @@
 // The gain table applied to planes, against a plain reference in double precision: the band of
 // every row, rounding halves up, clamping to the depth, chroma around its neutral value, and
-// linear light through the nearest code of a decode table.
+// linear light through the nearest code of a decode table (samples beyond the depth taken as the
+// largest value, black and the footroom of limited range kept where the table is flat).
 #include <gtest/gtest.h>
 
 #include <algorithm>
