@@ -112,12 +112,14 @@ typedef struct DeflickerApplierSetup {
      point in 16- or 32-bit lanes, exact to that gain). Else the gains act on linear light:
      decode[] holds 2^depth values, the linear light of every sample value, non-decreasing
      (any scale; copied at creation). Per frame, every band gets a table that maps a sample to
-     the sample whose light is nearest the gain times its light (found by search in decode[]):
-     8-bit samples through 256 entries, one lookup per sample; 16-bit samples through the
-     table's value at every 2^(depth - 10)-th sample value (1025 entries per band; depth 10 or
-     less: one entry per value), interpolated linearly in between, within two codes of the
-     nearest (the end steps of decode[] are extended beyond black and white, so that the
-     interpolation meets the clamp where the curve does). */
+     the sample whose light is nearest the gain times its light (found by search in decode[];
+     a sample whose light the gain leaves as it is keeps its value, as black and the footroom
+     of limited range do, whose light is 0, where the table has a flat step): 8-bit samples
+     through 256 entries, one lookup per sample; 16-bit samples through the table's value at
+     every 2^(depth - 10)-th sample value (1025 entries per band; depth 10 or less: one entry
+     per value), interpolated linearly in between, within two codes of the nearest (the end
+     steps of decode[] are extended beyond black and white, so that the interpolation meets
+     the clamp where the curve does). */
   const float* decode;
 } DeflickerApplierSetup;
 
@@ -441,9 +443,12 @@ typedef struct DeflickerStream DeflickerStream;
 /*
  * The checks a stream makes when it starts, without starting it: every setting against its
  * rule, then the settings and the format together (the grid against the frame, the readout
- * against the frame period, the light model, the library's detection window). Fills *config
- * and *window (each when not NULL) with what the stream would hand the library, as far as the
- * checks got (zero beyond), and returns 0, or -1 and fills *problem (when not NULL).
+ * against the frame period, the light model, the library's detection window, and room in a
+ * frame period of its row signal for every grid row: where the library's single precision
+ * would leave one sample fewer, as a readout of the whole frame period may, the line time is
+ * taken a few floats shorter). Fills *config and *window (each when not NULL) with what the
+ * stream would hand the library, as far as the checks got (zero beyond), and returns 0, or -1
+ * and fills *problem (when not NULL).
  */
 int deflicker_stream_check(const DeflickerStreamSettings* settings,
                            const DeflickerStreamFormat* format, DeflickerConfig* config,

@@ -193,9 +193,33 @@ bool configure(const DeflickerStreamSettings& settings, const DeflickerStreamFor
   return true;
 }
 
-bool window_serves(const DeflickerConfig& config, uint32_t region_height,
+// The library places a frame's grid rows in its row signal only when a frame period holds at
+// least as many whole samples of it. A readout of the whole frame period (the default) on a
+// height the grid rows divide gives exactly as many; in the library's single precision the line
+// time may round up and leave one fewer, and then no frame is ever placed and every result comes
+// from an empty signal. A line time a few floats shorter (parts in ten million, far below any
+// timing a sensor states) keeps every frame's rows in its slot.
+constexpr int kLineTimeNudges = 16;
+
+bool rows_fit_frame_period(DeflickerConfig* config, uint32_t grid_rows, uint32_t region_height,
+                           DeflickerDetectionWindow* window) {
+  for (int nudge = 0;; ++nudge) {
+    deflicker_detection_window(config, region_height, window);
+    if (window->samples_per_frame >= grid_rows) return true;
+    if (nudge == kLineTimeNudges) return false;
+    config->line_time_us = nextafterf(config->line_time_us, 0.0f);
+  }
+}
+
+bool window_serves(DeflickerConfig* config, uint32_t grid_rows, uint32_t region_height,
                    DeflickerDetectionWindow* window, const Problem& problem) {
-  deflicker_detection_window(&config, region_height, window);
+  if (!rows_fit_frame_period(config, grid_rows, region_height, window)) {
+    return problem("readout-time",
+                   "readout-time: a frame period holds %u samples of the library's row signal, "
+                   "fewer than the %u grid rows, and the library would place no frame; use a "
+                   "shorter readout-time or fewer grid-rows",
+                   window->samples_per_frame, grid_rows);
+  }
   if (window->fits) return true;
   const double spanned = static_cast<double>(window->samples_per_frame) * window->frames;
   return problem("freq-resolution",
@@ -203,7 +227,7 @@ bool window_serves(const DeflickerConfig& config, uint32_t region_height,
                  "%llu samples or %u frames of %u samples (%.0f), more than the %u its signal "
                  "holds, and it would refuse every frame; raise freq-resolution or use fewer "
                  "grid-rows",
-                 static_cast<double>(config.freq_resolution_hz),
+                 static_cast<double>(config->freq_resolution_hz),
                  static_cast<unsigned long long>(window->fft_length), window->frames,
                  window->samples_per_frame, spanned, DEFLICKER_SIGNAL_NUM_MAX);
 }
@@ -248,7 +272,8 @@ bool check(const DeflickerStreamSettings& settings, const DeflickerStreamFormat&
   return grid_serves(settings, format, shape.depth, problem) &&
          readout_serves(settings, format, problem) &&
          configure(settings, format, config, problem) &&
-         window_serves(*config, format.height / settings.grid_rows, window, problem);
+         window_serves(config, settings.grid_rows, format.height / settings.grid_rows, window,
+                       problem);
 }
 
 bool flattens(const DeflickerStreamSettings& settings, const DeflickerStreamFormat& format) {

@@ -202,6 +202,31 @@ TEST(StreamStart, ConfiguresTheLibraryFromTheSettings) {
   EXPECT_FLOAT_EQ(config.line_time_us, 1e6f / 30.0f / 48.0f);
 }
 
+// A readout of the whole frame period (the default) on a height the grid rows divide gives the
+// library's row signal exactly as many samples per frame period as the grid has rows. Its single
+// precision may round that to one fewer, and then it places no frame at all and publishes
+// results of an empty signal: the stream must leave room for every grid row, with the line time
+// of its readout.
+TEST(StreamStart, AReadoutOfTheWholeFramePeriodLeavesRoomForEveryGridRow) {
+  struct Case {
+    uint32_t width, height, grid_rows;
+    double fps;
+  };
+  const Case cases[] = {{64, 48, 16, 30.0},    {64, 64, 64, 30.0},   {640, 480, 16, 30.0},
+                        {1280, 720, 48, 60.0}, {640, 480, 60, 30.0}, {1920, 1080, 60, 25.0}};
+  for (const Case& c : cases) {
+    DeflickerStreamSettings settings = defaults();
+    settings.grid_rows = c.grid_rows;
+    const DeflickerStreamFormat format = grey(c.width, c.height, c.fps);
+    DeflickerConfig config{};
+    DeflickerDetectionWindow window{};
+    ASSERT_EQ(deflicker_stream_check(&settings, &format, &config, &window, nullptr), 0);
+    EXPECT_GE(window.samples_per_frame, c.grid_rows) << c.width << "x" << c.height;
+    const double line_time_us = 1e6 / c.fps / c.height;
+    EXPECT_NEAR(config.line_time_us, line_time_us, 1e-6 * line_time_us);
+  }
+}
+
 // ---- Frames
 // --------------------------------------------------------------------------------------
 
