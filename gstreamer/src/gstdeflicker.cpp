@@ -31,6 +31,8 @@ enum Property : guint {
   PROP_TRANSFER,
   PROP_INSTANCES,
   PROP_FRAMES,
+  PROP_GUARD_STATE,
+  PROP_FRAMES_GUARDED,
   PROP_FIRST_SETTING,  // one property per stream setting from here on
 };
 
@@ -69,6 +71,7 @@ void end_stream(GstDeflicker* self, const char* reason) {
   self->warned_refused = FALSE;
   GST_OBJECT_LOCK(self);
   self->frames = 0;
+  self->frames_guarded = 0;
   GST_OBJECT_UNLOCK(self);
 }
 
@@ -235,6 +238,8 @@ GstFlowReturn deflicker_transform_frame_ip(GstVideoFilter* filter, GstVideoFrame
   self->have_timestamp = TRUE;
   GST_OBJECT_LOCK(self);
   self->frames = deflicker_stream_frames(self->stream);
+  self->guard_state = report.guard_state;
+  self->frames_guarded = report.frames_guarded;
   GST_OBJECT_UNLOCK(self);
 
   if (report.library_status != 0 && !self->warned_refused) {
@@ -301,6 +306,10 @@ void deflicker_get_property(GObject* object, guint id, GValue* value, GParamSpec
     g_value_set_uint(value, self->instances);
   } else if (id == PROP_FRAMES) {
     g_value_set_uint(value, self->frames);
+  } else if (id == PROP_GUARD_STATE) {
+    g_value_set_enum(value, static_cast<gint>(self->guard_state));
+  } else if (id == PROP_FRAMES_GUARDED) {
+    g_value_set_uint(value, self->frames_guarded);
   } else {
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
@@ -312,6 +321,29 @@ void deflicker_finalize(GObject* object) {
   deflicker_stream_destroy(self->stream);
   g_free(self->decode);
   G_OBJECT_CLASS(gst_deflicker_parent_class)->finalize(object);
+}
+
+// The guard's states, as the module names them.
+GType guard_state_get_type() {
+  static GType type = 0;
+  static const GEnumValue values[] = {
+      {DEFLICKER_GUARD_OFF, "No guard: every table is applied", "off"},
+      {DEFLICKER_GUARD_WAITING, "No table from a result yet, or too few frames judged",
+       "waiting"},
+      {DEFLICKER_GUARD_OPEN, "The table reduces the banding: it is applied", "open"},
+      {DEFLICKER_GUARD_NO_REDUCTION,
+       "The table does not reduce the banding the frames show: frames pass unchanged",
+       "no-reduction"},
+      {DEFLICKER_GUARD_WRONG_FREQUENCY,
+       "The table's period is not the mains' flicker: frames pass unchanged", "wrong-frequency"},
+      {DEFLICKER_GUARD_BLIND,
+       "A frame spans too little of a flicker period to judge: frames pass unchanged", "blind"},
+      {0, nullptr, nullptr},
+  };
+  if (g_once_init_enter(&type)) {
+    g_once_init_leave(&type, g_enum_register_static("GstDeflickerGuardState", values));
+  }
+  return type;
 }
 
 void install_properties(GObjectClass* object_class) {
@@ -337,6 +369,18 @@ void install_properties(GObjectClass* object_class) {
           "frames", "Frames",
           "Frames given to the current library instance (its frame numbers count from 0)", 0,
           G_MAXUINT, 0, kCounter));
+  g_object_class_install_property(
+      object_class, PROP_GUARD_STATE,
+      g_param_spec_enum("guard-state", "Guard state",
+                        "What the guard makes of the current instance's tables after the last "
+                        "frame",
+                        guard_state_get_type(), DEFLICKER_GUARD_WAITING, kCounter));
+  g_object_class_install_property(
+      object_class, PROP_FRAMES_GUARDED,
+      g_param_spec_uint("frames-guarded", "Frames guarded",
+                        "Frames of the current library instance whose table from a result the "
+                        "guard held back (they passed as they came)",
+                        0, G_MAXUINT, 0, kCounter));
   gst_deflicker::install_setting_properties(object_class, PROP_FIRST_SETTING, kSetting);
 }
 
@@ -371,6 +415,7 @@ static void gst_deflicker_class_init(GstDeflickerClass* klass) {
 
   gst_type_mark_as_plugin_api(gst_deflicker::transfer_choice_get_type(),
                               static_cast<GstPluginAPIFlags>(0));
+  gst_type_mark_as_plugin_api(guard_state_get_type(), static_cast<GstPluginAPIFlags>(0));
 }
 
 static void gst_deflicker_init(GstDeflicker* self) {
@@ -379,4 +424,5 @@ static void gst_deflicker_init(GstDeflicker* self) {
   self->layout = gst_deflicker::VideoLayout{};
   self->format = DeflickerStreamFormat{};
   self->caps_transfer = GST_VIDEO_TRANSFER_UNKNOWN;
+  self->guard_state = DEFLICKER_GUARD_WAITING;
 }

@@ -22,6 +22,8 @@ struct _GstDeflicker {
   gst_deflicker::TransferChoice transfer;
   guint instances;  // library instances started since the element was made
   guint frames;     // frames given to the current instance
+  guint guard_state;     // DeflickerGuardState after the last frame
+  guint frames_guarded;  // frames of the current instance whose table the guard held back
 
   // On the streaming thread.
   gst_deflicker::VideoLayout layout;
