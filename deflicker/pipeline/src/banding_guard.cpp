@@ -18,6 +18,13 @@ constexpr uint32_t kFramesToJudge = 1;
 // Where the banding stands still, the profile at twice the flicker frequency must be within 0.7
 // of the banding the lamp's pulses put there.
 constexpr double kSecondResidual = 0.5;
+// ... unless the table leaves at most 3 % of the energy at the flicker frequency: within about
+// 17 % of the banding's amplitude and 10 degrees of its phase.
+constexpr double kExplainedResidual = 0.03;
+// Where the banding moves, the table is applied with the strength the banding asks for, within
+// these bounds (a gain g becomes g^strength).
+constexpr double kLeastStrength = 0.5;
+constexpr double kMostStrength = 1.5;
 // Points of one flicker period of the light a row records.
 constexpr int kLightPoints = 1024;
 // The moving banding's scene average needs this many frames before it holds the scene.
@@ -237,6 +244,9 @@ bool table_components(const BandingGuard& guard, const DeflickerGainTable& table
 }
 
 void start_over(BandingGuard* guard, uint32_t state) {
+  guard->held_share = 0.0;
+  guard->table_energy = 0.0;
+  guard->strength = 1.0;
   guard->banding_energy = 0.0;
   guard->residual_energy = 0.0;
   guard->second_energy = 0.0;
@@ -262,14 +272,24 @@ Phasor expected_second(const BandingGuard& guard, const Phasor& first) {
 // at twice that frequency what the lamp's pulses put there beside the banding the table cancels,
 // which a scene's row texture of the flicker's period does not.
 bool judge(BandingGuard* guard, const Components& banding, const Components& table) {
+  // How much of the table the banding holds: the strength that leaves the least of it, from
+  // the averages (moving banding alone, where the frames show the banding without the scene).
+  const double weight = guard->judged == 0 ? 1.0 : kEnergyWeight;
+  const double held = -(banding.first.re * table.first.re + banding.first.im * table.first.im);
+  guard->held_share += weight * (held - guard->held_share);
+  guard->table_energy += weight * (squared(table.first) - guard->table_energy);
+  guard->strength = 1.0;
+  if (guard->moving && guard->table_energy > 0.0) {
+    guard->strength = fmin(fmax(guard->held_share / guard->table_energy, kLeastStrength),
+                           kMostStrength);
+  }
+  const Phasor scaled{guard->strength * table.first.re, guard->strength * table.first.im};
   const double without = squared(banding.first);
-  const double with = squared(sum(banding.first, table.first));
+  const double with = squared(sum(banding.first, scaled));
   const Phasor expected = expected_second(*guard, Phasor{-table.first.re, -table.first.im});
   const double second_without = squared(expected);
   const double second_with =
       squared(Phasor{banding.second.re - expected.re, banding.second.im - expected.im});
-  // The averages start at the first frame judged.
-  const double weight = guard->judged == 0 ? 1.0 : kEnergyWeight;
   guard->banding_energy += weight * (without - guard->banding_energy);
   guard->residual_energy += weight * (with - guard->residual_energy);
   guard->second_energy += weight * (second_without - guard->second_energy);
@@ -279,8 +299,12 @@ bool judge(BandingGuard* guard, const Components& banding, const Components& tab
   const double allowed = open ? kKeepResidual : kOpenResidual;
   const bool first_reduced =
       guard->residual_energy <= allowed * guard->banding_energy && with <= without;
+  // A table that explains the banding at the flicker frequency almost exactly (its phase, and
+  // the depth the light model predicts) needs no second witness.
+  const bool explained = guard->residual_energy <= kExplainedResidual * guard->banding_energy;
   const bool second_reduced =
-      guard->moving || guard->second_residual_energy <= kSecondResidual * guard->second_energy;
+      guard->moving || explained ||
+      guard->second_residual_energy <= kSecondResidual * guard->second_energy;
   const bool reduces = guard->judged >= kFramesToJudge && first_reduced && second_reduced;
   guard->state = reduces ? DEFLICKER_GUARD_OPEN
                          : (guard->judged >= kFramesToJudge ? DEFLICKER_GUARD_NO_REDUCTION
@@ -345,7 +369,7 @@ void banding_guard_start(BandingGuard* guard, const GuardGeometry& geometry) {
 }
 
 bool banding_guard_frame(BandingGuard* guard, const DeflickerFrameStats& stats,
-                         const DeflickerGainTable& table, bool from_result) {
+                         DeflickerGainTable* table, bool from_result) {
   double log_means[DEFLICKER_ROW_NUM_MAX];
   row_log_means(stats, log_means);
   Components banding{};
@@ -356,7 +380,7 @@ bool banding_guard_frame(BandingGuard* guard, const DeflickerFrameStats& stats,
     return false;
   }
   bool apply = false;
-  const double table_hz = guard->blind ? 0.0 : table_flicker_hz(guard->geometry, table);
+  const double table_hz = guard->blind ? 0.0 : table_flicker_hz(guard->geometry, *table);
   if (guard->blind) {
     guard->state = DEFLICKER_GUARD_BLIND;
   } else if (table_hz != 0.0 && table_hz != 2.0 * guard->geometry.mains_hz) {
@@ -366,8 +390,11 @@ bool banding_guard_frame(BandingGuard* guard, const DeflickerFrameStats& stats,
   } else {
     if (guard->state == DEFLICKER_GUARD_WRONG_FREQUENCY) start_over(guard, DEFLICKER_GUARD_WAITING);
     Components components;
-    apply = seen && table_components(*guard, table, &components) &&
+    apply = seen && table_components(*guard, *table, &components) &&
             judge(guard, banding, components);
+    if (apply && guard->strength != 1.0) {
+      for (float& gain : table->gain) gain = powf(gain, static_cast<float>(guard->strength));
+    }
   }
   if (!apply) ++guard->held;
   return apply;

@@ -11,7 +11,10 @@
 // cleared of a straight trend, is judged as it is; a scene's row texture of about the flicker's
 // period would pass for banding there, so the profile must also show the component at twice the
 // flicker frequency that the lamp's pulses, integrated over the exposure, put beside the one the
-// table cancels (a rectified sine is strong there; a row texture of one period is not). The table's own
+// table cancels (a rectified sine is strong there; a row texture of one period is not), unless
+// the table explains the component at the flicker frequency almost exactly, in phase and in the
+// depth the light model predicts, which a texture would match only by a coincidence of both.
+// The table's own
 // components on the same rows are what applying it would add: a table is applied while the
 // banding with it is at most half the banding without it, on average over the last frames and
 // on the frame itself.
@@ -54,6 +57,9 @@ struct BandingGuard {
   Phasor light_second;                        // frequency and at twice it (standing banding)
   double second_energy;                       // averaged |expected banding at twice the flicker
   double second_residual_energy;              // frequency|^2, and |seen - expected|^2
+  double held_share;                          // averaged share of the table the banding holds
+  double table_energy;                        // averaged |table|^2
+  double strength;                            // the table's strength (moving banding)
   uint32_t judged;                            // frames judged since the guard last started over
   uint32_t state;                             // DeflickerGuardState
   uint32_t held;                              // frames whose table from a result was held back
@@ -62,8 +68,9 @@ struct BandingGuard {
 void banding_guard_start(BandingGuard* guard, const GuardGeometry& geometry);
 
 // One frame: its statistics (as they came), and the table due to it (aligned, or all ones when
-// there is no result). Returns whether the table is to be applied.
+// there is no result). Returns whether the table is to be applied; where the banding moves, the
+// table is then given the strength the frames show (each gain to that power).
 bool banding_guard_frame(BandingGuard* guard, const DeflickerFrameStats& stats,
-                         const DeflickerGainTable& table, bool from_result);
+                         DeflickerGainTable* table, bool from_result);
 
 }  // namespace deflicker_pipeline

@@ -25,4 +25,9 @@ struct SceneFlattening {
 // then takes the frame into the average.
 void flatten_scene(SceneFlattening* scene, const DeflickerFrameStats& stats, int32_t* flattened);
 
+// Where the banding stands still: the frame's smooth trend across its rows (a quadratic fitted
+// to the rows' log means) divided out of every region, which takes the low lines of a scene's
+// row profile (a gradient's) out of the signal and leaves the banding's few periods per frame.
+void flatten_trend(const DeflickerFrameStats& stats, int32_t* flattened);
+
 }  // namespace deflicker_pipeline

@@ -38,6 +38,7 @@ struct DeflickerStream {
   bool guarded;
   deflicker_pipeline::BandingGuard guard;
   bool flattened;  // the library takes statistics with the scene averaged out
+  bool detrended;  // the library takes statistics with each frame's trend divided out
   deflicker_pipeline::SceneFlattening scene;
   int32_t* library_sums;  // the sums handed to the library when flattened
   // Next-frame application: the table this frame's statistics set up for the next frame.
@@ -246,7 +247,7 @@ bool allocate(DeflickerStream* stream, const DeflickerStreamFormat& format,
   if (stream->counts == nullptr || stream->sums == nullptr) {
     return problem(nullptr, "out of memory");
   }
-  if (stream->flattened) {
+  if (stream->flattened || stream->detrended) {
     stream->library_sums = static_cast<int32_t*>(calloc(stream->capacity, sizeof(int32_t)));
     stream->scene.average = static_cast<float*>(calloc(stream->capacity, sizeof(float)));
     stream->scene.regions = stream->capacity;
@@ -332,6 +333,7 @@ bool start(DeflickerStream* stream, const DeflickerStreamSettings& settings,
                                                                   stream->config)
                                                 : identity_alignment();
   stream->flattened = flattens(settings, format);
+  stream->detrended = settings.flatten_scene != 0 && !stream->flattened;
   stream->guarded = settings.guard != 0;
   if (stream->guarded) banding_guard_start(&stream->guard, guard_geometry(settings, format, stream->config));
   stream->pending = ones_table();
@@ -379,9 +381,9 @@ uint32_t outcome_of(const DeflickerGainTable& applied, int32_t status, bool held
 
 // Whether the guard holds this frame's table back; a table of ones is nothing to hold.
 bool held_back(DeflickerStream* stream, const DeflickerFrameStats& stats,
-               const DeflickerGainTable& due) {
+               DeflickerGainTable* due) {
   if (!stream->guarded) return false;
-  const bool from_result = !all_ones(due);
+  const bool from_result = !all_ones(*due);
   return !banding_guard_frame(&stream->guard, stats, due, from_result) && from_result;
 }
 
@@ -462,6 +464,9 @@ extern "C" int deflicker_stream_frame(DeflickerStream* stream, const DeflickerPl
   if (stream->flattened) {
     flatten_scene(&stream->scene, stats, stream->library_sums);
     library_stats.sums = stream->library_sums;
+  } else if (stream->detrended) {
+    flatten_trend(stats, stream->library_sums);
+    library_stats.sums = stream->library_sums;
   }
   DeflickerGainTable table;
   DeflickerGainTable applied;
@@ -480,7 +485,7 @@ extern "C" int deflicker_stream_frame(DeflickerStream* stream, const DeflickerPl
     stream->pending = stream_table(*stream, table);
     stream->pending_status = status;
   }
-  const bool held = held_back(stream, stats, applied);
+  const bool held = held_back(stream, stats, &applied);
   if (held) applied = ones_table();
   deflicker_applier_prepare(stream->applier, &applied);
   if (report != nullptr) {

@@ -100,7 +100,7 @@ GuardRun runGuard(const Sequence& s, uint32_t frames, uint32_t warmUp = 20) {
       for (float& g : frame.table.gain) g = 1.0f;
     }
     run.applied.push_back(
-        deflicker_pipeline::banding_guard_frame(&guard, frame.stats, frame.table, fromResult));
+        deflicker_pipeline::banding_guard_frame(&guard, frame.stats, &frame.table, fromResult));
     run.states.push_back(guard.state);
   }
   return run;
@@ -164,8 +164,10 @@ TEST(BandingGuard, AppliesATableOnlyWhileTheFramesShowItReducesTheBanding) {
        0, 0, DEFLICKER_GUARD_NO_REDUCTION},
       {"no flicker, standing", with(standing(), [](Sequence& s) { s.depth = 0.0; }), 0, 0,
        DEFLICKER_GUARD_NO_REDUCTION},
-      // A row texture of exactly the flicker's period, in phase with the table, and no flicker:
-      // at the flicker frequency it passes for banding, at twice it it does not.
+      // A row texture of exactly the flicker's period, in phase with the table but more than
+      // twice as deep as the light model's banding, and no flicker: the table does not take out
+      // most of it. (Standing still, a texture that matched the model's depth too would pass for
+      // banding: nothing in a still scene tells the two apart.)
       {"a row texture of the flicker's period, standing",
        with(standing(),
             [](Sequence& s) {
@@ -173,7 +175,7 @@ TEST(BandingGuard, AppliesATableOnlyWhileTheFramesShowItReducesTheBanding) {
               // The lamp's |sin| has its 100 Hz component at -cos(2 pi 100 t + 1.4).
               s.scene = [](uint32_t y, uint32_t) {
                 const double t = y * kLineUs * 1e-6;
-                return 0.5 * (1.0 + 0.26 * std::cos(2.0 * M_PI * 100.0 * t + 1.4 + M_PI));
+                return 0.5 * (1.0 + 0.6 * std::cos(2.0 * M_PI * 100.0 * t + 1.4 + M_PI));
               };
             }),
        0, 0, DEFLICKER_GUARD_NO_REDUCTION},
