@@ -88,6 +88,24 @@ fail() {
   failures=$((failures + 1))
 }
 
+# A library directory of links to the built libraries, in which the caller then replaces one.
+library_directory() {  # library_directory NAME
+  mkdir -p "$scratch/$1"
+  for file in "$lib"/lib*.so; do ln -s "$file" "$scratch/$1/"; done
+  echo "$scratch/$1"
+}
+# A plug-in cut short (the loader would map it past its end and the process die of SIGBUS) is
+# refused by name, exit status 1, and the other libraries are checked all the same.
+dir=$(library_directory cut-library)
+rm "$dir/libsensor_imx586.so"
+head -c 4096 "$lib/libsensor_imx586.so" > "$dir/libsensor_imx586.so"
+run check "$baseline" --lib-dir "$dir" --brief
+status=$?
+[ $status -eq 1 ] && [ ! -s "$scratch/err" ] &&
+  grep -q "^sensor_imx586: FAILED: cannot load $dir/libsensor_imx586.so: the file is damaged: its loadable segment" "$scratch/out" &&
+  grep -q '^libdeflicker: ok' "$scratch/out" && grep -q '^sensor_imx219: ok' "$scratch/out" ||
+  fail "a plug-in cut short: exit status $status, not 1 naming the file"
+
 # No command: a usage error, with the usage on standard error.
 run
 [ $? -eq 2 ] && [ ! -s "$scratch/out" ] && head -1 "$scratch/err" | grep -q '^behaviour-check: error: no command given$' &&
@@ -111,5 +129,5 @@ timeout 120 "${emulator[@]}" "$tool" --version 2> "$scratch/err" > /dev/full
 timeout 120 "${emulator[@]}" "$tool" --help >&- 2>&-
 [ $? -eq 1 ] || fail "--help with standard output and error closed"
 
-[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 7)) bad inputs refused by name"
+[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 8)) bad inputs refused by name"
 exit $((failures != 0))

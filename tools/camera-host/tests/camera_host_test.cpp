@@ -428,9 +428,9 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
 struct BadInputCase {
   std::string name;
   std::vector<std::string> args;
-  int exitStatus;             // minus a signal for a run that a plug-in ends
-  std::string message;        // words on standard error; empty: none expected
-  const char* out = nullptr;  // words on standard output, besides a refusal's empty one
+  int exitStatus;                    // minus a signal for a run that a plug-in ends
+  std::string message;               // words on standard error; empty: none expected
+  const char* out = nullptr;         // words on standard output, besides a refusal's empty one
   tools::ChildStreams streams = {};  // standard output and error closed or full, as a user's
                                      // shell may hand them over
 };
@@ -638,6 +638,28 @@ std::vector<BadInputCase> badInputCases() {
        "libsensor_imx586.so: the file is an aarch64 (EM_AARCH64) library; this tool runs on "
        "x86_64"},
 #endif
+      // A plug-in cut short: the loader would map its segments past the end of the file and the
+      // process would die of SIGBUS; the file is refused by name first, by every command.
+      {"library_cut_inside_its_segments",
+       {"expose", "imx586", "--gain", "4", "--plugin-dir", "@cut"},
+       kExitFailure,
+       "cannot load @cut/libsensor_imx586.so: the file is damaged: its loadable segment"},
+      {"library_cut_inside_its_program_headers",
+       {"white-balance", "imx586", "1", "1", "1", "--plugin-dir", "@cutheaders"},
+       kExitFailure,
+       "cannot load @cutheaders/libsensor_imx586.so: the file is damaged: its program header "
+       "table"},
+      {"library_cut_inside_its_elf_header",
+       {"stats", "imx586", "@block720", "--plugin-dir", "@cutelf"},
+       kExitFailure,
+       "the file is damaged: its ELF header (bytes 0 to 64) ends beyond the file's 40 bytes"},
+      {"listing_a_library_cut_short",
+       {"list", "--plugin-dir", "@cut"},
+       kExitFailure,
+       "",
+       "imx586  @cut/libsensor_imx586.so\n"
+       "  not usable: cannot load @cut/libsensor_imx586.so: the file is damaged: its loadable "
+       "segment"},
       {"library_without_entry",
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
        kExitFailure,
@@ -791,6 +813,17 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
     dir.file("foreign/libsensor_imx586.so",
              tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
     return dir.path() + "/foreign";
+  }
+  // The built IMX586 plug-in cut to its first bytes, as a copy that stopped short.
+  const std::map<std::string, std::size_t> cuts = {
+      {"cut", 4096}, {"cutheaders", 100}, {"cutelf", 40}};
+  if (const auto cut = cuts.find(name); cut != cuts.end()) {
+    std::filesystem::create_directories(dir.path() + "/" + name);
+    std::ifstream plugin(CAMERA_PLUGIN_DIR "/libsensor_imx586.so", std::ios::binary);
+    std::string bytes(cut->second, '\0');
+    plugin.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    dir.file(name + "/libsensor_imx586.so", bytes);
+    return dir.path() + "/" + name;
   }
   if (name == "junk") {
     std::filesystem::create_directories(dir.path() + "/junk");

@@ -10,6 +10,7 @@
 
 #include "tool_common/checked_files.h"
 #include "tool_common/elf_header.h"
+#include "tool_common/elf_layout.h"
 #include "tool_common/shown_text.h"
 
 namespace tools {
@@ -36,6 +37,15 @@ void requireRegularFile(const std::string& path) {
   }
 }
 
+// A file cut short would be mapped past its end and crash the process at the first touch of the
+// missing part: it is refused by name before the loader sees it.
+void requireWholeLayout(const std::string& path, const std::string& file) {
+  const std::string damage = damagedLayoutReason(file);
+  if (!damage.empty()) {
+    throw Failure("cannot load " + shownPath(path) + ": the file is damaged: " + damage);
+  }
+}
+
 // The loader skips a library built for another processor and then reports only that it found
 // no file; the file's own header says what it is.
 std::string whyNotLoaded(const std::string& file) {
@@ -48,6 +58,7 @@ std::string whyNotLoaded(const std::string& file) {
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
   const std::string file = explicitPath(path);
   requireRegularFile(file);
+  requireWholeLayout(path, file);
   std::fflush(stdout);
   dlerror();
   handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

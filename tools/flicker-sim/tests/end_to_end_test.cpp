@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -173,6 +174,11 @@ std::string pngDeclaring(uint32_t width, uint32_t height) {
   return png;
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string fileWith(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path.string();
@@ -220,6 +226,10 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   const std::string foreign =
       fileWith(dir / "libforeign.so",
                tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
+  // The built library cut short, as a copy that stopped early.
+  const std::string library = fileBytes(DEFLICKER_LIBRARY);
+  const std::string cut = fileWith(dir / "trunc_deflicker.so", library.substr(0, 4096));
+  const std::string cutHeaders = fileWith(dir / "cut_headers.so", library.substr(0, 100));
   const tools::ChildStreams stdoutClosed{tools::ChildStream::Closed, tools::ChildStream::Captured};
   const tools::ChildStreams bothClosed{tools::ChildStream::Closed, tools::ChildStream::Closed};
   const tools::ChildStreams stdoutFull{tools::ChildStream::Full, tools::ChildStream::Captured};
@@ -236,6 +246,12 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
 #else
        "the file is an aarch64 (EM_AARCH64) library; this tool runs on x86_64"},
 #endif
+      // A library cut short would be mapped past the end of its file and crash the process with
+      // SIGBUS: it is refused by name, in either mode.
+      {words("--library " + cut), 1,
+       "cannot load " + cut + ": the file is damaged: its loadable segment"},
+      {words(oneCondition + "--library " + cutHeaders), 1,
+       "cannot load " + cutHeaders + ": the file is damaged: its program header table"},
       {words("--frobnicate"), 2, "unknown option \"--frobnicate\""},
       {words("--grid 50x16"), 2, "--grid"},
       {words("--scene /nonexistent.png"), 2, "--scene"},

@@ -6,7 +6,9 @@
 // directories load side by side in one process, each with its own entry points and state.
 // A path without a slash means a file in the current directory; the loader's search path is
 // never used. Only a regular file (after following links) is opened: dlopen on a FIFO would
-// block. Every failure throws Failure with the path and dlerror()'s text.
+// block, and only a file that holds every part its ELF headers name (elf_layout.h): a copy cut
+// short would crash the process inside the loader. Every failure throws Failure with the path
+// and the reason (dlerror()'s text where the loader refused).
 //
 // Standard output is flushed before dlopen, because a library's constructors run inside it:
 // whatever the tool printed before survives a crash there.
