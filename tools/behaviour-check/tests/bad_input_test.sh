@@ -4,10 +4,11 @@
 # the path (and the line of a damaged file), and nothing on standard output. Then the command
 # line's conventions (--help wins, no command is a usage error) and a standard output that is
 # closed or full. Every run has a deadline: a refusal that starts recording takes minutes.
-# Usage: bad_input_test.sh TOOL BASELINE LIB_DIR SCRATCH
+# Libraries that cannot be recorded (cut short, crashing while loaded) are named: exit status 1.
+# Usage: bad_input_test.sh TOOL BASELINE LIB_DIR SCRATCH CRASH_AT_LOAD_LIBRARY
 # BEHAVIOUR_CHECK_EMULATOR, when set, runs the tool (qemu-aarch64 for the cross build).
 set -uo pipefail
-tool=$1 baseline=$2 lib=$3 scratch=$4
+tool=$1 baseline=$2 lib=$3 scratch=$4 crash_at_load=$5
 read -r -a emulator <<< "${BEHAVIOUR_CHECK_EMULATOR:-}"
 
 rm -rf "$scratch"
@@ -105,6 +106,15 @@ status=$?
   grep -q "^sensor_imx586: FAILED: cannot load $dir/libsensor_imx586.so: the file is damaged: its loadable segment" "$scratch/out" &&
   grep -q '^libdeflicker: ok' "$scratch/out" && grep -q '^sensor_imx219: ok' "$scratch/out" ||
   fail "a plug-in cut short: exit status $status, not 1 naming the file"
+# A plug-in that crashes the process while it is loaded, after libdeflicker was recorded: the
+# report names the plug-in, not the last case of the library before it.
+dir=$(library_directory crash-at-load)
+ln -sf "$crash_at_load" "$dir/libsensor_imx586.so"
+run check "$baseline" --lib-dir "$dir"
+status=$?
+[ $status -eq 1 ] && [ ! -s "$scratch/out" ] &&
+  grep -q "^behaviour-check: error: the library crashed the process (Bus error) in sensor_imx586, while it was loaded from $dir/libsensor_imx586.so$" "$scratch/err" ||
+  fail "a plug-in that crashes while loaded: exit status $status, or not named"
 
 # No command: a usage error, with the usage on standard error.
 run
@@ -129,5 +139,5 @@ timeout 120 "${emulator[@]}" "$tool" --version 2> "$scratch/err" > /dev/full
 timeout 120 "${emulator[@]}" "$tool" --help >&- 2>&-
 [ $? -eq 1 ] || fail "--help with standard output and error closed"
 
-[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 8)) bad inputs refused by name"
+[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 9)) bad inputs refused or named"
 exit $((failures != 0))
