@@ -4,11 +4,13 @@
 # the path (and the line of a damaged file), and nothing on standard output. Then the command
 # line's conventions (--help wins, no command is a usage error) and a standard output that is
 # closed or full. Every run has a deadline: a refusal that starts recording takes minutes.
-# Libraries that cannot be recorded (cut short, crashing while loaded) are named: exit status 1.
+# Libraries that cannot be recorded (cut short, crashing while loaded, never returning from a
+# call) are named: exit status 1.
 # Usage: bad_input_test.sh TOOL BASELINE LIB_DIR SCRATCH CRASH_AT_LOAD_LIBRARY
+#          STUCK_PLUGIN STUCK_DEFLICKER
 # BEHAVIOUR_CHECK_EMULATOR, when set, runs the tool (qemu-aarch64 for the cross build).
 set -uo pipefail
-tool=$1 baseline=$2 lib=$3 scratch=$4 crash_at_load=$5
+tool=$1 baseline=$2 lib=$3 scratch=$4 crash_at_load=$5 stuck_plugin=$6 stuck_deflicker=$7
 read -r -a emulator <<< "${BEHAVIOUR_CHECK_EMULATOR:-}"
 
 rm -rf "$scratch"
@@ -61,6 +63,13 @@ cases=(
   "record /sys/kernel/behaviour-new --lib-dir $lib"   "cannot create transcript directory /sys/kernel/behaviour-new: cannot write into /sys/kernel: "
   "compare $scratch/missing $lib"                     "library directory $scratch/missing: No such file or directory"
   "compare $lib $scratch/fifo"                        "library directory $scratch/fifo: not a directory \(a FIFO\)"
+  "check $baseline --timeout=-1"                      "--timeout \"-1\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --timeout nan"                     "--timeout \"nan\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --timeout 1e300"                   "--timeout \"1e300\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --timeout 0x10"                    "--timeout \"0x10\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --timeout 4294967296"              "--timeout \"4294967296\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --timeout 0"                       "--timeout \"0\" is not a whole number of seconds from 1 to 3600"
+  "check $baseline --call-timeout 3601"               "--call-timeout \"3601\" is not a whole number of seconds from 1 to 3600"
 )
 
 run() {  # run ARGS...: the tool under its deadline, output into $scratch/out and $scratch/err
@@ -115,6 +124,19 @@ status=$?
 [ $status -eq 1 ] && [ ! -s "$scratch/out" ] &&
   grep -q "^behaviour-check: error: the library crashed the process (Bus error) in sensor_imx586, while it was loaded from $dir/libsensor_imx586.so$" "$scratch/err" ||
   fail "a plug-in that crashes while loaded: exit status $status, or not named"
+# A plug-in whose table entry never returns, and a libdeflicker whose deflicker_init never does:
+# the run gives up at the deadline, naming the library and the entry point.
+for stuck in "libsensor_imx586.so $stuck_plugin GetSensorLibraryAPIs" \
+             "libdeflicker.so $stuck_deflicker deflicker_init"; do
+  read -r file library entry <<< "$stuck"
+  dir=$(library_directory "stuck-$entry")
+  ln -sf "$library" "$dir/$file"
+  run check "$baseline" --lib-dir "$dir" --call-timeout 1
+  status=$?
+  [ $status -eq 1 ] && [ ! -s "$scratch/out" ] &&
+    grep -q "^behaviour-check: error: $dir/$file: $entry did not return within 1 s (--call-timeout sets the deadline)$" "$scratch/err" ||
+    fail "a library whose $entry never returns: exit status $status, or not named"
+done
 
 # No command: a usage error, with the usage on standard error.
 run
@@ -139,5 +161,5 @@ timeout 120 "${emulator[@]}" "$tool" --version 2> "$scratch/err" > /dev/full
 timeout 120 "${emulator[@]}" "$tool" --help >&- 2>&-
 [ $? -eq 1 ] || fail "--help with standard output and error closed"
 
-[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 9)) bad inputs refused or named"
+[ "$failures" -eq 0 ] && echo "$((${#cases[@]} / 2 + 11)) bad inputs refused or named"
 exit $((failures != 0))

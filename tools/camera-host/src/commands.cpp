@@ -30,7 +30,7 @@ RegisterMap registerMapFor(const Options& options, std::optional<RegisterMap> us
 void applyAnalogGainCeiling(const SensorPlugin& plugin, const Options& options,
                             std::vector<std::string>& libraryOutput) {
   if (!options.maxAnalogGain) return;
-  const UpdateMaxAnalogGainFn update =
+  const auto update =
       plugin.requireSlot(&SensorLibraryAPITable::UpdateMaxAnalogGain, "UpdateMaxAnalogGain");
   tools::captureStdout(libraryOutput, [&] { update(*options.maxAnalogGain); });
 }

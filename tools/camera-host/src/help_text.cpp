@@ -82,6 +82,9 @@ OPTIONS
                       second and third exposures; the fill request enables what is given
   --max-analog-gain G UpdateMaxAnalogGain(G) before the calls (IMX586)
   --map FILE          register map file to use instead of the one that ships for the module
+  --call-timeout S    seconds a call into a plug-in may take, loading included (1 to 3600,
+                      default 30); one that takes longer ends the run with exit status 1
+                      naming the library and the entry point
   -h, --help          this text
   --version           the project version
 
@@ -141,9 +144,10 @@ SEE ALSO
 
 )" +
          tools::exitStatusHelp(
-             "a plug-in did not load (one built for another processor is named as such), lacks "
-             "GetSensorLibraryAPIs or the operation, or reported failure; a file or standard "
-             "output could not be written, or standard output was closed",
+             "a plug-in did not load (one built for another processor is named as such, one "
+             "cut short is refused before it is loaded), lacks GetSensorLibraryAPIs or the "
+             "operation, reported failure or did not return from a call within --call-timeout; "
+             "a file or standard output could not be written, or standard output was closed",
              "the command line (no command included), an unknown module, a register map or "
              "statistics file that is malformed, incomplete, nested too deep or not a regular "
              "file") +

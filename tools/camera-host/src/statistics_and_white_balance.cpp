@@ -58,7 +58,7 @@ void writeStatisticsFile(const std::string& path, const std::vector<uint8_t>& bl
 }
 
 ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<uint8_t>& block) {
-  const StatsParseFn parse = plugin.requireSlot(&SensorLibraryAPITable::StatsParse, "StatsParse");
+  const auto parse = plugin.requireSlot(&SensorLibraryAPITable::StatsParse, "StatsParse");
   ParsedStatistics parsed;
   parsed.record.histogramBlock.buffers[0] = parsed.histogram.data();
   parsed.record.tableBlock.buffers[0] = parsed.table.data();
@@ -73,8 +73,8 @@ ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<u
 
 WhiteBalanceOutcome fillWhiteBalance(const SensorPlugin& plugin,
                                      const std::array<float, 3>& gains) {
-  const FillAutoWhiteBalanceSettingsFn fill = plugin.requireSlot(
-      &SensorLibraryAPITable::FillAutoWhiteBalanceSettings, "FillAutoWhiteBalanceSettings");
+  const auto fill = plugin.requireSlot(&SensorLibraryAPITable::FillAutoWhiteBalanceSettings,
+                                       "FillAutoWhiteBalanceSettings");
   WhiteBalanceOutcome outcome;
   outcome.gains = gains;
   RegSettingListStorage<kWhiteBalanceCapacity> list{};

@@ -195,6 +195,20 @@ T parseWholeNumber(std::string_view text, std::string_view what) {
   return value;
 }
 
+uint32_t parseWholeNumberWithin(std::string_view text, std::string_view what, uint32_t low,
+                                uint32_t high, std::string_view unit) {
+  uint32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+    std::string rule = "a whole number";
+    if (!unit.empty()) rule.append(" of ").append(unit);
+    throw UsageError(std::string(what) + " " + quoted(text) + " is not " + rule + " from " +
+                     std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value;
+}
+
 template uint32_t parseWholeNumber<uint32_t>(std::string_view, std::string_view);
 template uint64_t parseWholeNumber<uint64_t>(std::string_view, std::string_view);
 

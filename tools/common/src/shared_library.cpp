@@ -53,29 +53,43 @@ std::string whyNotLoaded(const std::string& file) {
   return foreign.empty() ? lastDlError() : "the file " + foreign;
 }
 
+// Unloading runs the library's destructors.
+void unload(void* handle, const std::string& shownName) {
+  if (!handle) return;
+  const LibraryCall call(shownName, "dlclose (its destructors)");
+  dlclose(handle);
+}
+
 }  // namespace
 
-SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
+SharedLibrary::SharedLibrary(const std::string& path)
+    : path_(path), shownName_(std::make_shared<const std::string>(shownPath(path))) {
   const std::string file = explicitPath(path);
   requireRegularFile(file);
   requireWholeLayout(path, file);
   std::fflush(stdout);
   dlerror();
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  {
+    const LibraryCall call(*shownName_, "dlopen (its constructors)");
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (!handle_) throw Failure("cannot load " + shownPath(path) + ": " + whyNotLoaded(file));
 }
 
 SharedLibrary::~SharedLibrary() {
-  if (handle_) dlclose(handle_);
+  unload(handle_, *shownName_);
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      shownName_(other.shownName_),
+      handle_(std::exchange(other.handle_, nullptr)) {}
 
 SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
   if (this != &other) {
-    if (handle_) dlclose(handle_);
+    unload(handle_, *shownName_);
     path_ = std::move(other.path_);
+    shownName_ = other.shownName_;
     handle_ = std::exchange(other.handle_, nullptr);
   }
   return *this;

@@ -27,7 +27,7 @@ TEST(SharedLibrary, LoadsTwoCopiesOfTheSameNamedLibrarySideBySide) {
   const SharedLibrary second(COUNTER_SECOND);
   const auto nextOfFirst = first.entry<CounterNextFn>("CounterNext");
   const auto nextOfSecond = second.entry<CounterNextFn>("CounterNext");
-  ASSERT_NE(nextOfFirst, nextOfSecond);
+  ASSERT_NE(nextOfFirst.function(), nextOfSecond.function());
   EXPECT_EQ(nextOfFirst(), 1);
   EXPECT_EQ(nextOfFirst(), 2);
   EXPECT_EQ(nextOfSecond(), 1);

@@ -9,6 +9,7 @@
 #include "light_model.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/library_call.h"
 #include "tool_common/shown_text.h"
 
 #ifndef FLICKER_SIM_DEFAULT_LIBRARY
@@ -240,6 +241,13 @@ OptionSection libraryConfiguration() {
         "gain_offset, winning over the model", Mode::Any,
         [](Options& o, const OptionValue& v) {
           o.scenario.library.gain_offset = static_cast<float>(v.real(0.0, 10.0));
+        }},
+       {"--call-timeout", "S", "a whole number of seconds from 1 to 3600", "30", nullptr,
+        "longest a call into the library may take, loading included; one that takes longer ends "
+        "the run with exit status 1 naming the entry point",
+        Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.call_timeout = std::chrono::seconds(v.count(1, tools::kLongestCallDeadlineSeconds));
         }},
        {"--no-worker-wait", nullptr, nullptr, nullptr, nullptr,
         "do not wait for the library's worker after a frame that hands a window over", Mode::Any,

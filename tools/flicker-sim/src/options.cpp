@@ -118,8 +118,10 @@ every frame). --frames must hold the window, the frame that returns the first re
                optionUsage().c_str(),
                tools::exitStatusHelp(
                    "libdeflicker could not be loaded (one built for another processor is named "
-                   "as such) or lacks an entry point, deflicker_init failed, an output file or "
-                   "standard output could not be written, or standard output was closed",
+                   "as such, one cut short is refused before it is loaded) or lacks an entry "
+                   "point, deflicker_init failed, a call into the library did not return within "
+                   "--call-timeout, an output file or standard output could not be written, or "
+                   "standard output was closed",
                    "an unknown option, a value that breaks its rule, options that do not fit "
                    "together (a detection window the library would refuse, too few --frames, "
                    "two outputs on one stream), a scene file that cannot be read or declares too "

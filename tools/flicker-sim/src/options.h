@@ -4,6 +4,7 @@
 // rule.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace flicker {
 struct Options {
   Scenario scenario;
   std::string library_path;
+  std::chrono::seconds call_timeout{};  // of every call into the library (from the option table)
   bool help = false;
   bool version = false;
   bool json = false;

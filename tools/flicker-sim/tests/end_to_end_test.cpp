@@ -252,6 +252,17 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
        "cannot load " + cut + ": the file is damaged: its loadable segment"},
       {words(oneCondition + "--library " + cutHeaders), 1,
        "cannot load " + cutHeaders + ": the file is damaged: its program header table"},
+      // A library whose deflicker_init never returns: the run gives up at the deadline and names
+      // the library and the entry point, in either mode.
+      {words("--json --no-images --call-timeout 1 --library " STUCK_DEFLICKER_LIBRARY), 1,
+       STUCK_DEFLICKER_LIBRARY ": deflicker_init did not return within 1 s (--call-timeout sets "
+                               "the deadline)"},
+      {words(oneCondition + "--json --call-timeout=1 --library " STUCK_DEFLICKER_LIBRARY), 1,
+       ": deflicker_init did not return within 1 s"},
+      {words("--call-timeout 0"), 2,
+       "--call-timeout \"0\": must be a whole number of seconds from 1 to 3600"},
+      {words("--call-timeout 1e300"), 2,
+       "--call-timeout \"1e300\": must be a whole number of seconds from 1 to 3600"},
       {words("--frobnicate"), 2, "unknown option \"--frobnicate\""},
       {words("--grid 50x16"), 2, "--grid"},
       {words("--scene /nonexistent.png"), 2, "--scene"},

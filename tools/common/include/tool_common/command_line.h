@@ -73,6 +73,11 @@ float parseFiniteFloat(std::string_view text, std::string_view what);
 template <std::unsigned_integral T>
 T parseWholeNumber(std::string_view text, std::string_view what);
 
+// A whole number in decimal from `low` to `high`; `unit` says what it counts ("seconds"), for
+// the message: `--timeout "-1" is not a whole number of seconds from 1 to 3600`.
+uint32_t parseWholeNumberWithin(std::string_view text, std::string_view what, uint32_t low,
+                                uint32_t high, std::string_view unit);
+
 extern template uint32_t parseWholeNumber<uint32_t>(std::string_view, std::string_view);
 extern template uint64_t parseWholeNumber<uint64_t>(std::string_view, std::string_view);
 
