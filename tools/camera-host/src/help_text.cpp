@@ -124,7 +124,8 @@ REGISTER MAP FILES (JSON)
          R"(  Numbers are JSON integers or "0x" hex strings; a decimal string ("202") or one with a
   leading zero ("0202") is refused as ambiguous. Each key may appear once per object. A map
   nests three levels at most (the map, a settings list, an entry), and a number beyond a
-  double (1e999) is refused naming its key.
+  double (1e999) is refused naming its key. The whole file is the map: a byte that JSON text
+  does not hold (a NUL, a raw control character in a string) is refused where it stands.
   The settings lists are optional (absent: empty). A settings entry may also give "addressType"
   (default 2), "dataType" (default 1) and "auxWord" (default 0). Each list holds at most 10
   entries. Statistics and register map files must be regular files.

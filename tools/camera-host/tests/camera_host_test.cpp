@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -750,6 +751,21 @@ std::vector<BadInputCase> badInputCases() {
           "map_with_a_long_decimal_string", "@longdecimal",
           "exposureAddress \"1111111111111111111111111111111111111111111111111111111111111111"
           "\u2026\" (50000 bytes) is a decimal string"),
+      // A map is read to the end of its file: bytes that are no JSON text, a NUL and what follows
+      // it included, are refused where they stand.
+      refusedMap("map_then_a_nul_then_garbage", "@nulthengarbage",
+                 "nulthengarbage.json: not valid JSON: byte 0x00 (NUL) at line 12, column 2 is "
+                 "not JSON text"),
+      refusedMap("map_then_a_nul_then_a_second_map", "@nulthensecond",
+                 "nulthensecond.json: not valid JSON: byte 0x00 (NUL) at line 12, column 2"),
+      refusedMap("map_of_random_bytes", "@randombytes",
+                 "randombytes.json: not valid JSON: byte 0x"),
+      refusedMap("map_with_a_byte_beyond_ascii_between_keys", "@highbyte",
+                 "highbyte.json: not valid JSON: byte 0xFF at line 1, column 2 is not JSON text"),
+      refusedMap(
+          "map_with_a_tab_inside_a_string", "@tabinstring",
+          "tabinstring.json: not valid JSON: byte 0x09 at line 1, column 16 is not JSON text "
+          "(a control character in a string is written escaped)"),
       {"map_is_a_fifo",
        {"map", "imx586", "--map", "@fifo"},
        kExitBadInput,
@@ -802,6 +818,14 @@ std::string mapText(const std::string& module, const std::string& exposure,
   return text + ", \"exposureAddress\": " + exposure + extra + "}";
 }
 
+// Bytes of no format, as a file overwritten by mistake: fixed, so every run sees the same.
+std::string randomBytes() {
+  std::mt19937 engine(30);
+  std::string bytes(4096, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
 // The file behind "@name", made in `dir`.
 std::string makeResource(const std::string& name, const ScratchDir& dir) {
   const std::map<std::string, std::function<std::string()>> maps = {
@@ -831,7 +855,23 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
       {"nulkey", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposure\u0000Address": 1)"); }},
       {"longkey",
        [] { return mapText("imx586", "\"0x0202\"", ", \"" + std::string(70000, 'k') + "\": 1"); }},
-      {"longdecimal", [] { return mapText("imx586", "\"" + std::string(50000, '1') + "\""); }},
+      // (Built by appending: chains of + on strings trip GCC 12's -Wrestrict at -O3.)
+      {"longdecimal",
+       [] { return mapText("imx586", std::string("\"").append(50000, '1').append("\"")); }},
+      {"nulthengarbage",
+       [] {
+         std::string text = shippedMapWith("imx586", json::object()).dump(2);
+         return text.append("\0garbage \x01\x9C after the map", 25);
+       }},
+      {"nulthensecond",
+       [] {
+         const std::string map = shippedMapWith("imx586", json::object()).dump(2);
+         std::string text = map;
+         return text.append(1, '\0').append(map);
+       }},
+      {"randombytes", randomBytes},
+      {"highbyte", [] { return std::string("{\xFF\"module\": \"imx586\"}"); }},
+      {"tabinstring", [] { return std::string("{\"module\": \"imx\t586\"}"); }},
   };
   if (const auto map = maps.find(name); map != maps.end()) {
     return dir.file(name + ".json", map->second());
