@@ -128,7 +128,8 @@ REGISTER MAP FILES (JSON)
   does not hold (a NUL, a raw control character in a string) is refused where it stands.
   The settings lists are optional (absent: empty). A settings entry may also give "addressType"
   (default 2), "dataType" (default 1) and "auxWord" (default 0). Each list holds at most 10
-  entries. Statistics and register map files must be regular files.
+  entries. A value must fit its register type: the map's addresses and the addresses of
+  addressType 2 at most 0xFFFF, data of dataType 1 at most 0xFF. Statistics and register map files must be regular files.
   "preSettingsCount" / "postSettingsCount" (up to 20) pass a count other than the number of
   entries, to see how a library treats a count beyond the list's capacity.
   Shipped maps: imx586 (MIPI CCS: 0x0340, 0x0202, 0x0204, 0x020E; second exposure 0x0224,

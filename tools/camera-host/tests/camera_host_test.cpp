@@ -250,7 +250,8 @@ TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
   EXPECT_NE(run.out.find("  vemlo-3 realgain:10.000000"), std::string::npos) << run.out;
 }
 
-// The pre-settings come first with their own auxWord, the post-settings last, each tagged.
+// The pre-settings come first with their own auxWord, the post-settings last, each tagged, every
+// value as the map gives it.
 TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) {
   for (const std::string& module : exposureModules()) {
     SCOPED_TRACE(module);
@@ -259,7 +260,7 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
       "frameLengthLinesAddress": "0x0340",
       "preSettings": [{"address": "0x0104", "data": 1, "auxWord": 7},
                       {"address": 4096, "data": "0x2A"}],
-      "postSettings": [{"address": "0x0104", "data": "0x00", "dataType": 3}]
+      "postSettings": [{"address": "0xFFFF", "data": "0x1FF", "dataType": 3}]
     })"))
                                                      .dump());
     const json report = runJson({"expose", module, "--gain", "2", "--map", map, "--json"});
@@ -278,6 +279,9 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
     EXPECT_EQ(entries[count - 2]["source"], "generated");
     EXPECT_EQ(entries[count - 1]["source"], "post-settings");
     EXPECT_EQ(entries[count - 1]["dataType"], 3);
+    // The highest 2-byte address, and a datum of a type the records do not define, as given.
+    EXPECT_EQ(entries[count - 1]["address"], "0xFFFF");
+    EXPECT_EQ(entries[count - 1]["data"], "0x1FF");
   }
 }
 
@@ -751,6 +755,21 @@ std::vector<BadInputCase> badInputCases() {
           "map_with_a_long_decimal_string", "@longdecimal",
           "exposureAddress \"1111111111111111111111111111111111111111111111111111111111111111"
           "\u2026\" (50000 bytes) is a decimal string"),
+      // Register addresses and data beyond the type they are written with: 0x10000 as a 2-byte
+      // address would be programmed as 0x10000 and 0x10001, registers that a 2-byte address
+      // cannot name.
+      refusedMap("map_address_beyond_two_bytes", "@wideaddress",
+                 "wideaddress.json: exposureAddress 0x10000 does not fit the 2-byte addresses of "
+                 "the writes the plug-in generates (at most 0xFFFF)"),
+      refusedMap("map_address_far_beyond_two_bytes", "@widestaddress",
+                 "widestaddress.json: exposureAddress 0xFFFFFFFF does not fit the 2-byte "
+                 "addresses"),
+      refusedMap("map_entry_address_beyond_its_type", "@wideentry",
+                 "wideentry.json: preSettings[0].address 0x10000 does not fit its 2-byte address "
+                 "type (addressType 2) (at most 0xFFFF)"),
+      refusedMap("map_entry_datum_beyond_its_type", "@widedatum",
+                 "widedatum.json: postSettings[0].data 0x0100 does not fit its one-byte data type "
+                 "(dataType 1) (at most 0xFF)"),
       // A map is read to the end of its file: bytes that are no JSON text, a NUL and what follows
       // it included, are refused where they stand.
       refusedMap("map_then_a_nul_then_garbage", "@nulthengarbage",
@@ -870,6 +889,20 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
          return text.append(1, '\0').append(map);
        }},
       {"randombytes", randomBytes},
+      {"wideaddress", [] { return mapText("imx586", "65536"); }},
+      {"widestaddress", [] { return mapText("imx586", "\"0xFFFFFFFF\""); }},
+      {"wideentry",
+       [] {
+         return shippedMapWith("imx586", json::parse(R"({"preSettings": [
+                                   {"address": "0x10000", "data": 1}]})"))
+             .dump();
+       }},
+      {"widedatum",
+       [] {
+         return shippedMapWith("imx586", json::parse(R"({"postSettings": [
+                                   {"address": "0x0104", "data": 256}]})"))
+             .dump();
+       }},
       {"highbyte", [] { return std::string("{\xFF\"module\": \"imx586\"}"); }},
       {"tabinstring", [] { return std::string("{\"module\": \"imx\t586\"}"); }},
   };
