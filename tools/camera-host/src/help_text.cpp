@@ -65,7 +65,8 @@ COMMANDS
                   100000 gains, counted before the sweep runs, and a --step no finer than
                   single precision tells gains apart at --to.
   stats           Parses a 720-byte statistics block with StatsParse and prints the folded
-                  histogram and the table. --write-example FILE writes a made-up block to try.
+                  histogram and the table. --write-example FILE writes a made-up block to try
+                  (to a file: not to the standard output that carries the report).
   white-balance   The register list of FillAutoWhiteBalanceSettings for three gains.
   map             The register map in use, as JSON: a start for a map file of your own.
 

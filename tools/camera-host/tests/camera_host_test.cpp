@@ -805,6 +805,22 @@ std::vector<BadInputCase> badInputCases() {
        kExitFailure,
        "statistics file /dev/full: cannot write: No space left on device",
        ""},
+      // Outputs where the block would be lost: a pseudo file that keeps 15 of its 720 bytes, and
+      // the standard output that carries the report.
+      {"example_statistics_to_a_pseudo_file",
+       {"stats", "imx586", "--write-example", "/proc/self/comm"},
+       kExitFailure,
+       "statistics file /proc/self/comm: holds 0 bytes after 720 were written (a file that does "
+       "not keep what is written to it",
+       ""},
+      {"example_statistics_to_standard_output",
+       {"stats", "imx586", "--write-example", "/dev/stdout"},
+       kExitBadInput,
+       "--write-example /dev/stdout is standard output, which carries the report"},
+      {"example_statistics_to_standard_output_by_descriptor",
+       {"stats", "imx586", "--write-example", "/dev/fd/1"},
+       kExitBadInput,
+       "--write-example /dev/fd/1 is standard output"},
       {"statistics_not_offered",
        {"stats", "ov2685", "@block720"},
        kExitFailure,

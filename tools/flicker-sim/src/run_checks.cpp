@@ -1,9 +1,6 @@
 // Checks of the options together and of the output places, before a run.
 #include "run_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +9,7 @@
 #include "formatted.h"
 #include "matrix_cases.h"
 #include "matrix_output.h"
+#include "tool_common/checked_files.h"
 #include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
 #include "tool_common/shown_text.h"
@@ -106,20 +104,6 @@ void checkScenarios(const Options& options) {
   }
 }
 
-bool isNullDevice(const struct stat& info) {
-  struct stat null {};
-  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
-}
-
-// Whether `path` names what standard output writes to (/dev/stdout, the terminal, the pipe or
-// the file it was redirected to). Output thrown away (/dev/null) shares nothing.
-bool isStandardOutput(const std::string& path) {
-  struct stat target {};
-  struct stat output {};
-  if (stat(path.c_str(), &target) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
-  return target.st_dev == output.st_dev && target.st_ino == output.st_ino && !isNullDevice(target);
-}
-
 bool sameFile(const std::string& first, const std::string& second) {
   std::error_code code;
   const auto a = std::filesystem::weakly_canonical(first, code);
@@ -130,7 +114,7 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 void checkCsvPlace(const Options& options) {
   const std::string csv = tools::shownPath(options.matrix_csv);
-  if (options.json && isStandardOutput(options.matrix_csv)) {
+  if (options.json && tools::isStandardOutput(options.matrix_csv)) {
     throw UsageError("--matrix-csv " + csv +
                      " is standard output, which carries the JSON report (--json): the two on "
                      "one stream would make neither readable; write the CSV to a file");
@@ -147,7 +131,7 @@ void checkCsvPlace(const Options& options) {
 void checkVideoPlace(const Options& options) {
   if (options.video_path.empty()) return;
   const std::string video = tools::shownPath(options.video_path);
-  if (isStandardOutput(options.video_path)) {
+  if (tools::isStandardOutput(options.video_path)) {
     throw UsageError("--video " + video +
                      " is standard output, which carries the report: the two on one stream would "
                      "make neither readable; write the video to a file");

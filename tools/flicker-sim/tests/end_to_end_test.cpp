@@ -392,8 +392,9 @@ TEST(FlickerSimEndToEnd, HelpWinsOverEverythingElse) {
 }
 
 // --matrix-csv goes through the checked writer: a device is written like a file, and a write
-// that fails is a failure of the system, after the run. (The child's standard output is a file
-// here, which the writer opens anew: the table lands at its start, over the report.)
+// that fails or a file that does not keep it is a failure of the system, after the run. (The
+// child's standard output is a file here, which the writer opens anew: the table lands at its
+// start, over the report.)
 TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
   const std::string matrix =
       "--matrix --matrix-mains 50 --matrix-fps 30 --matrix-exposures-us 1000 "
@@ -406,6 +407,12 @@ TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
   EXPECT_EQ(toFull.exitStatus, 1);
   EXPECT_NE(toFull.err.find("--matrix-csv /dev/full: cannot write"), std::string::npos)
       << toFull.err;
+  // A pseudo file takes every write and keeps a few bytes of them: the table is lost.
+  const tools::ChildRun toPseudoFile = runTool(matrix + "/proc/self/comm");
+  EXPECT_EQ(toPseudoFile.exitStatus, 1);
+  EXPECT_NE(toPseudoFile.err.find("--matrix-csv /proc/self/comm: holds 0 bytes after"),
+            std::string::npos)
+      << toPseudoFile.err;
 }
 
 // --video holds every frame of the run in the layout GStreamer's rawvideoparse reads, and the
