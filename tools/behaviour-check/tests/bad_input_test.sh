@@ -21,7 +21,8 @@ touch "$scratch/file"
 cp -r "$baseline" "$scratch/cut"
 grep '^#' "$baseline/sensor_imx586.txt" > "$scratch/cut/sensor_imx586.txt"
 # Damaged baselines: libdeflicker's transcript cut in the middle of a line, overwritten with
-# random bytes, with a case twice, under another library's header; architectures.txt garbled.
+# random bytes, with a case twice, under another library's header; architectures.txt garbled,
+# emptied, or cut to its comments.
 damaged() {  # damaged NAME FILE: a copy of the baseline whose FILE the caller then damages
   cp -r "$baseline" "$scratch/$1"
   echo "$scratch/$1/$2"
@@ -41,6 +42,10 @@ cp "$baseline/sensor_ov2685.txt" "$file"
 file=$(damaged sizes architectures.txt)
 echo "instance-size x86_64 12 13" >> "$file"
 sizes_line=$(wc -l < "$file")
+file=$(damaged nosizes architectures.txt)
+: > "$file"
+file=$(damaged commentsizes architectures.txt)
+grep '^#' "$baseline/architectures.txt" > "$file"
 
 # A command line, then the message that must name what is wrong.
 cases=(
@@ -58,6 +63,8 @@ cases=(
   "check $scratch/twice --lib-dir $lib"               "baseline file $scratch/twice/sensor_ov2685.txt, line $twice_line: case $twice_id again \(first at line 11\)"
   "check $scratch/swapped --lib-dir $lib"             "baseline file $scratch/swapped/sensor_imx219.txt, line 1: not the transcript header \"# Behaviour transcript of sensor_imx219.\""
   "check $scratch/sizes --lib-dir $lib"               "baseline file $scratch/sizes/architectures.txt, line $sizes_line: not \"instance-size <architecture> <bytes>\""
+  "check $scratch/nosizes --lib-dir $lib"             "baseline file $scratch/nosizes/architectures.txt: holds no instance size \(a damaged file: record the baseline again\)"
+  "check $scratch/commentsizes --lib-dir $lib"        "baseline file $scratch/commentsizes/architectures.txt: holds no instance size"
   "record --lib-dir $lib ''"                          "argument 4 is empty \(\"\"\)"
   "record $scratch/new --lib-dir="                    "--lib-dir needs a value, not \"\""
   "record /sys/kernel/behaviour-new --lib-dir $lib"   "cannot create transcript directory /sys/kernel/behaviour-new: cannot write into /sys/kernel: "
