@@ -168,9 +168,11 @@ OptionSection sensor() {
         [](Options& o, const OptionValue& v) {
           o.scenario.frame_rate = v.real(kLeastFrameRate, kMostFrameRate);
         }},
-       {"--exposure-us", "E", "a time above 0 and at most 1000000 us", "4000", nullptr,
+       {"--exposure-us", "E", "a time from 1 to 1000000 us", "4000", nullptr,
         "exposure of every row, at most one frame period", Mode::Single,
-        [](Options& o, const OptionValue& v) { o.scenario.exposure_us = v.real(0.0, 1e6, true); }},
+        [](Options& o, const OptionValue& v) {
+          o.scenario.exposure_us = v.real(kLeastExposureUs, 1e6);
+        }},
        {"--readout-share", "S", "a share above 0 and at most 1", "0.6", nullptr,
         "readout time / frame period", Mode::Single,
         [](Options& o, const OptionValue& v) {
@@ -320,7 +322,7 @@ OptionSection matrix() {
         [](Options& o, const OptionValue& v) {
           o.axes.frame_rates = v.reals(kLeastFrameRate, kMostFrameRate);
         }},
-       {"--matrix-exposures-us", "LIST", "a list of times above 0 us, 'period' or 'Nperiod'",
+       {"--matrix-exposures-us", "LIST", "a list of times from 1 us, 'period' or 'Nperiod'",
         "1000,6000,period", nullptr,
         "exposures in us; 'period' is one flicker period of each supply, 'Nperiod' N of them",
         Mode::Matrix,

@@ -105,6 +105,14 @@ Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neu
 (a condition without flicker is never counted as helped). Each list of the matrix names each
 entry once, and a matrix runs at most 1000 conditions.
 
+A figure that does not exist is null in --json ("-" or "none" in the text): peak_hz, label_hz and
+bin_spacing_hz without a published result; first_result_frame and the banding figures (before_db
+to ideal_change_db) when no frame received a table from a result (outcome no-result);
+phase_error_deg when no banding reaches the sensor or the table's gains are all equal. The
+banding is fitted over the rows' exposure times: a run whose rows take fewer than three phases
+of the flicker, or crowd into so little of a period that the fit would take their noise more
+than 100 times as strongly as over whole periods, is refused.
+
 DETECTION WINDOW
 The library turns the rows of the statistics grid into a signal of one sample per grid row
 (a sample every region height x line time) and plans its detection window on the first frame:

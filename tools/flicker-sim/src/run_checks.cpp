@@ -2,13 +2,16 @@
 #include "run_checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "banding.h"
 #include "detection_window.h"
 #include "formatted.h"
 #include "matrix_cases.h"
 #include "matrix_output.h"
+#include "rolling_shutter.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
@@ -84,9 +87,41 @@ std::string checkDetectionWindow(const Scenario& s) {
       static_cast<unsigned long long>(needed));
 }
 
+// The banding is measured by a tone fit over the rows' exposure times. Rows that take fewer than
+// three phases of the flicker (too few rows, or rows half a flicker period apart) leave every
+// figure of the run undefined, and rows crowded into a sliver of a period (a readout far shorter
+// than the flicker period) make them noise: the fit then takes the rows' noise more than this
+// many times as strongly as over whole periods (about a twentieth of a period and less).
+constexpr double kMostBandingNoiseGain = 100.0;
+
+std::string checkBandingMeasurable(const Scenario& s) {
+  const double flicker = flickerHz(s.lamp);
+  const double gain = toneNoiseGain(rowMidExposureTimes(scenarioTiming(s)), flicker);
+  if (gain <= kMostBandingNoiseGain) return "";
+  const std::string rows = formatted(
+      "the banding cannot be measured: the exposure times of the %d sensor rows (--size, read out "
+      "over --readout-share or --line-time-us)",
+      s.height);
+  const std::string mend = "; use more rows or a longer readout";
+  if (std::isinf(gain)) {
+    return rows +
+           formatted(" take fewer than three distinct phases of the %.6g Hz flicker", flicker) +
+           mend;
+  }
+  return rows +
+         formatted(
+             " cover too little of a period of the %.6g Hz flicker: its fit would take the "
+             "rows' noise %.3g times as strongly as over whole periods (at most %.0f)",
+             flicker, gain, kMostBandingNoiseGain) +
+         mend;
+}
+
 std::string checkRunnable(const Scenario& scenario) {
-  const std::string problem = checkScenario(scenario);
-  return problem.empty() ? checkDetectionWindow(scenario) : problem;
+  for (const auto check : {checkScenario, checkBandingMeasurable, checkDetectionWindow}) {
+    const std::string problem = check(scenario);
+    if (!problem.empty()) return problem;
+  }
+  return "";
 }
 
 void checkScenarios(const Options& options) {

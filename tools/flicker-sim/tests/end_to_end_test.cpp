@@ -317,6 +317,28 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
        "--frames 10 is too few: the first table from a result comes with frame 20 at the "
        "earliest (a detection window of 20 frames), and --measured-frames 1000 follow it; give "
        "--frames 1021 or more"},
+      // Exposures no sensor has: the statistics carry whole microseconds, and below one the
+      // light model's fit has nothing to fit (a negative offset, NaN figures).
+      {words("--exposure-us 1e-10"), 2,
+       "--exposure-us \"1e-10\": must be a time from 1 to 1000000 us"},
+      {words("--exposure-us 1e-14"), 2, "--exposure-us \"1e-14\": must be a time from 1"},
+      {words("--exposure-us 4.9e-324"), 2, "--exposure-us \"4.9e-324\": must be a time from 1"},
+      {words("--exposure-us 0.999"), 2, "--exposure-us \"0.999\": must be a time from 1"},
+      {words("--matrix --matrix-exposures-us 1e-10,1000"), 2,
+       "--matrix-exposures-us \"1e-10,1000\": must be a list of times from 1 us"},
+      {words("--matrix --matrix-exposures-us 1000,4.9e-324"), 2,
+       "--matrix-exposures-us \"1000,4.9e-324\": must be a list of times from 1 us"},
+      // Rows whose exposure times cannot carry the banding's fit: every figure would be NaN.
+      {words("--size 4x4 --grid 1x1"), 2,
+       "the banding cannot be measured: the exposure times of the 4 sensor rows (--size, read out "
+       "over --readout-share or --line-time-us) take fewer than three distinct phases of the 100 "
+       "Hz flicker"},
+      {words("--size 4x2 --grid 1x1"), 2, "the 2 sensor rows"},
+      {words("--size 4x3 --grid 1x1 --readout-share 0.01"), 2,
+       "cover too little of a period of the 100 Hz flicker: its fit would take the rows' noise"},
+      {words("--matrix --size 4x4 --grid 1x1 --no-images"), 2,
+       "matrix case 50 Hz mains, 15 fps, exposure 1000 us, readout 0.60: the banding cannot be "
+       "measured"},
       {words("--mains 55"), 2, "--mains \"55\": must be 50, 60 or 90 Hz"},
       {words("--matrix --matrix-mains 50,55"), 2, "--matrix-mains \"50,55\": must be a list of 50"},
       // Bounded matrices, each condition once.
@@ -374,6 +396,21 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
     EXPECT_EQ(run.out, "") << shown;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "a refused run made its directory";
+}
+
+// The shortest exposure a run takes, and a few rows that carry the banding's fit: every figure is
+// a number.
+TEST(FlickerSimEndToEnd, EveryFigureOfARunAtTheEdgesIsANumber) {
+  for (const char* edge : {"--exposure-us 1", "--exposure-us 1 --mains 90 --fps 1 --frames 100",
+                           "--size 4x3 --grid 1x1", "--readout-share 0.05"}) {
+    const Json run =
+        runJson(std::string(edge) + " --no-images --out " + scratch("flicker-sim-edge").string());
+    for (const char* field : {"band_amplitude", "gain_offset", "before_db", "library_db",
+                              "ideal_db", "change_db", "ideal_change_db"}) {
+      EXPECT_TRUE(run[field].is_number()) << edge << ": " << field << " " << run[field];
+    }
+    EXPECT_GT(run["gain_offset"].get<double>(), 0.0) << edge;
+  }
 }
 
 // --help and --version win over anything else on the command line.
