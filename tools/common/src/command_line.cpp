@@ -164,9 +164,13 @@ double parseFiniteNumber(std::string_view text, std::string_view what) {
   if (!text.empty() && error == std::errc::result_out_of_range && stop == end) {
     refuseOutOfRange(text, what);
   }
-  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-    throw UsageError(std::string(what) + " " + quoted(text) + " is not a finite number");
+  const std::string start = std::string(what) + " " + quoted(text);
+  if (text.empty() || error != std::errc() || stop != end) {
+    throw UsageError(start +
+                     " is not a decimal number such as 12, -0.5 or 2e-3 (hexadecimal and "
+                     "a leading + are not read)");
   }
+  if (!std::isfinite(value)) throw UsageError(start + " is not a finite number");
   return value;
 }
 

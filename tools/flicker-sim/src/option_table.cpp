@@ -131,7 +131,7 @@ namespace {
 OptionSection sceneAndLamp() {
   return {
       "Scene and lamp",
-      {{"--scene", "PNG", "a PNG file of at most 67108864 pixels (8192x8192)", nullptr,
+      {{"--scene", "PNG", "a PNG file of 1 to 8192 pixels on each side", nullptr,
         "the built-in test scene", "scene image, made grey and resampled to the sensor", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
        {"--mains", "HZ", "50, 60 or 90 Hz", "50", nullptr,

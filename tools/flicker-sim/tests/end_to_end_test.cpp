@@ -223,6 +223,10 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = fileWith(dir / "huge.png", pngDeclaring(46000, 46000));
   const std::string vast = fileWith(dir / "vast.png", pngDeclaring(100000, 100000));
+  const std::string tall = fileWith(dir / "tall.png", pngDeclaring(1, 67108864));
+  const std::string wide = fileWith(dir / "wide.png", pngDeclaring(2147483647, 1));
+  const std::string empty = fileWith(dir / "empty.png", pngDeclaring(0, 5));
+  const std::string justWider = fileWith(dir / "just-wider.png", pngDeclaring(8193, 1));
   const std::string foreign =
       fileWith(dir / "libforeign.so",
                tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
@@ -270,6 +274,14 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {words("--scene " + huge), 2,
        "declares 46000x46000 pixels (2116000000); a scene has at most 67108864"},
       {words("--scene " + vast), 2, "declares 100000x100000 pixels"},
+      // Sides the decoder would refuse with a message of its own ("Invalid IHDR data"): the
+      // scene's rule names them first.
+      {words("--scene " + tall), 2,
+       "declares 1x67108864 pixels (67108864); a scene has at most 67108864 (8192x8192), 1 to "
+       "8192 on each side"},
+      {words("--scene " + wide), 2, "declares 2147483647x1 pixels (2147483647); a scene has"},
+      {words("--scene " + empty), 2, "declares 0x5 pixels (0); a scene has at most"},
+      {words("--scene " + justWider), 2, "declares 8193x1 pixels (8193)"},
       {words("--mains-phase nan"), 2, "--mains-phase"},
       {words("--noise nan"), 2, "--noise"},
       {words("--image-frame 1000 --frames 60"), 2, "--image-frame"},

@@ -65,7 +65,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
 std::vector<std::string> argumentsOf(int argc, const char* const* argv);
 
 // Strict numbers for option values and operands; `what` names the value in the message
-// (e.g. "--gain"). Each throws UsageError: `--gain "two" is not a finite number`.
+// (e.g. "--gain"). Each throws UsageError saying what form is read: `--gain "0x10" is not a
+// decimal number such as 12, -0.5 or 2e-3 (hexadecimal and a leading + are not read)`, and
+// `--gain "nan" is not a finite number`.
 double parseFiniteNumber(std::string_view text, std::string_view what);
 // A finite number that single precision can hold (float records of a library).
 float parseFiniteFloat(std::string_view text, std::string_view what);
