@@ -59,19 +59,22 @@ std::string windowSize(const DetectionWindow& window) {
 // The library plans its detection window on the first frame and refuses every frame of a plan
 // that does not fit its signal; and a run must last long enough for the window, the frame that
 // returns the first result and the frames to measure after it.
-std::string checkDetectionWindow(const Scenario& s) {
+DetectionWindow plannedWindow(const Scenario& s) {
   const DeflickerConfig config =
       makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.exposure_us, s.lamp, s.library);
-  const DetectionWindow window =
-      planDetectionWindow(config, static_cast<uint32_t>(s.height) / s.grid_rows);
+  return planDetectionWindow(config, static_cast<uint32_t>(s.height) / s.grid_rows);
+}
+
+std::string checkDetectionWindow(const Scenario& s) {
+  const DetectionWindow window = plannedWindow(s);
+  const auto resolution = static_cast<double>(s.library.freq_resolution_hz);
   if (!window.fits()) {
     return formatted(
         "--freq-resolution %g Hz needs an observation of more than %g s; at %g fps with a sample "
         "every %.4g us (%u grid rows on %d sensor rows, --grid and --size) the library's "
         "detection window would take %s, more than the %u samples its signal holds, and the "
         "library would refuse every frame: raise --freq-resolution or use fewer grid rows",
-        static_cast<double>(config.freq_resolution_hz),
-        1.0 / static_cast<double>(config.freq_resolution_hz), s.frame_rate,
+        resolution, 1.0 / resolution, s.frame_rate,
         static_cast<double>(window.sample_interval_s) * 1e6, s.grid_rows, s.height,
         windowSize(window).c_str(), kSignalSamples);
   }
@@ -186,6 +189,12 @@ void checkVideoPlace(const Options& options) {
 }
 
 }  // namespace
+
+uint32_t earliestRunFrames(const Scenario& scenario) {
+  const uint32_t first = firstResultFrame(plannedWindow(scenario), scenario.library.min_frames);
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(scenario.frames, uint64_t(first) + 1 + scenario.measured_frames));
+}
 
 void checkOptionRelations(const Options& options) {
   checkImageFrame(options.scenario);

@@ -425,6 +425,46 @@ TEST(FlickerSimEndToEnd, EveryFigureOfARunAtTheEdgesIsANumber) {
   }
 }
 
+// Progress goes to standard error where a person watches it, a terminal, and is erased when the
+// work ends; a run for a script (--json) and standard error into a file show none.
+TEST(FlickerSimEndToEnd, ShowsProgressOnATerminalOnly) {
+  const std::string out = scratch("flicker-sim-progress").string();
+  const std::string matrix =
+      "--matrix --matrix-mains 50,60 --matrix-fps 30 --matrix-exposures-us 1000 "
+      "--matrix-readout 0.6 --measured-frames 5 --no-images";
+  const tools::ChildStreams onTerminal{tools::ChildStream::Captured, tools::ChildStream::Terminal};
+  struct Case {
+    std::string arguments;
+    tools::ChildStreams streams;
+    std::vector<std::string> shown;  // empty: nothing on standard error
+  };
+  const Case cases[] = {
+      {"--no-images --quiet-library --out " + out,
+       onTerminal,
+       {"flicker-sim: frame 1 of 51, about ", " left"}},
+      {matrix,
+       onTerminal,
+       {"flicker-sim: condition 0 of 2, time left unknown",
+        "flicker-sim: condition 1 of 2, about "}},
+      {"--json --no-images --out " + out, onTerminal, {}},
+      {matrix + " --json", onTerminal, {}},
+      {"--no-images --quiet-library --out " + out, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const tools::ChildRun run =
+        tools::runChild(FLICKER_SIM_PROGRAM, words(c.arguments), kDeadline, c.streams);
+    EXPECT_EQ(run.exitStatus, 0) << c.arguments << "\n" << run.err;
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    if (c.shown.empty()) {
+      EXPECT_EQ(run.err, "") << c.arguments;
+    } else {  // erased at the end: the line's start, and erased to its end
+      EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << c.arguments << "\n" << run.err;
+    }
+  }
+}
+
 // --help and --version win over anything else on the command line.
 TEST(FlickerSimEndToEnd, HelpWinsOverEverythingElse) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
