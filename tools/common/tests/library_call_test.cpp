@@ -51,8 +51,18 @@ TEST(LibraryCall, TimesEachCallOnItsOwn) {
   setCallDeadline("tool_common_tests", kDefaultCallDeadline);
 }
 
-TEST(LibraryCallDeathTest, EndsTheProcessWhenACallOutlivesTheDeadline) {
+// A death test runs the program again (the watchdog is a thread, so in a fresh process): not
+// under a user-mode emulator, where the tools' own tests of the deadline cover it.
+void runAgainForTheDeath() {
+#if defined(TOOL_COMMON_TESTS_EMULATED)
+  GTEST_SKIP() << "a death test cannot run the program again under the emulator";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+TEST(LibraryCallDeathTest, EndsTheProcessWhenACallOutlivesTheDeadline) {
+  runAgainForTheDeath();
+  if (testing::Test::IsSkipped()) return;
   EXPECT_EXIT(
       {
         setCallDeadline("tool_common_tests", 200ms);
@@ -64,7 +74,8 @@ TEST(LibraryCallDeathTest, EndsTheProcessWhenACallOutlivesTheDeadline) {
 }
 
 TEST(LibraryCallDeathTest, WatchesTheCallOutsideAShortCallInsideIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  runAgainForTheDeath();
+  if (testing::Test::IsSkipped()) return;
   EXPECT_EXIT(
       {
         setCallDeadline("tool_common_tests", 200ms);
