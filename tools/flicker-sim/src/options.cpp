@@ -122,6 +122,14 @@ run whose FFT or window would need more is refused before it starts (the library
 every frame). --frames must hold the window, the frame that returns the first result and the
 --measured-frames after it; the refusal says how many that is.
 
+COST
+Measured on one x86-64 core (release build, shared with other work): about 22 to 34 ms of
+processor time per megapixel per frame (more for larger frames), and about 10 MB of memory per
+megapixel of --size; the pictures add about 2 to 3 s per megapixel once and 12 MB per megapixel.
+--size 8192x8192 --frames 60 runs 51 frames in 115 s of processor time with 0.66 GB (--no-images),
+or 258 s with 1.47 GB with the pictures. On a terminal, standard error shows the frames (or the
+matrix's conditions) done and the time left; nothing is shown without one or with --json.
+
 %s)",
                optionUsage().c_str(),
                tools::exitStatusHelp(
