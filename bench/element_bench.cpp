@@ -29,7 +29,6 @@
 #include "frame_sizes.h"
 #include "gstdeflicker.h"
 #include "instruction_count.h"
-#include "stream.h"
 #include "video_layout.h"
 
 namespace deflicker_bench {
@@ -75,12 +74,25 @@ struct I420Planes {
   gst_deflicker::FramePlanes planes;
 };
 
-gst_deflicker::StreamSettings benchSettings(uint32_t subsample) {
-  gst_deflicker::StreamSettings settings;
+DeflickerStreamSettings benchSettings(uint32_t subsample) {
+  DeflickerStreamSettings settings;
+  deflicker_stream_settings_init(&settings);
   settings.band_amplitude = 0.3;
   settings.gain_offset = 0.8;
   settings.grid_subsample = subsample;
   return settings;
+}
+
+constexpr DeflickerEntryPoints kLibrary{deflicker_init, deflicker_process, deflicker_deinit};
+
+// One frame through the stream, as the element hands it over.
+int streamFrame(DeflickerStream* stream, const gst_deflicker::FramePlanes& planes,
+                uint64_t timestamp_us) {
+  int status = deflicker_stream_frame(stream, &planes.plane[planes.light], timestamp_us, nullptr);
+  for (uint32_t p = 0; p < planes.count; ++p) {
+    status |= deflicker_stream_apply(stream, &planes.plane[p], planes.role[p]);
+  }
+  return status;
 }
 
 // GStreamer started (the caps and the colour helpers need it) and the element registered.
@@ -115,18 +127,24 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
     return;
   }
   I420Planes frame(size.width, size.height);
-  const GstVideoInfo info = videoInfo(i420Caps(size, colorimetry));
-  float* decode = gst_deflicker::video_decode_table(&info, 8);
-  gst_deflicker::StreamFormat format;
+  const std::string caps = i420Caps(size, colorimetry);
+  const GstVideoInfo info = videoInfo(caps);
+  GstCaps* parsed = gst_caps_from_string(caps.c_str());
+  const gst_deflicker::Transfer transfer = gst_deflicker::video_transfer(
+      gst_deflicker::stated_transfer(parsed), &info, gst_deflicker::TransferChoice::Automatic);
+  gst_caps_unref(parsed);
+  float* decode = gst_deflicker::video_decode_table(&info, transfer.function, 8);
+  DeflickerStreamFormat format{};
   format.frame_rate = kFps;
   format.width = size.width;
   format.height = size.height;
+  format.bits = 8;
   format.decode = decode;
-  const char* why = nullptr;
-  gst_deflicker::Stream* stream =
-      gst_deflicker::stream_create(benchSettings(subsample), format, &why);
+  const DeflickerStreamSettings settings = benchSettings(subsample);
+  DeflickerStreamProblem problem{};
+  DeflickerStream* stream = deflicker_stream_create(&kLibrary, &settings, &format, &problem);
   if (stream == nullptr) {
-    state.SkipWithError(why);
+    state.SkipWithError(problem.text);
     g_free(decode);
     return;
   }
@@ -136,7 +154,7 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
   for (; n < kMostWarmUpFrames && !detected; ++n) {
     fillBanded(frame.luma.data(), size.width, size.width, size.height, n);
     const std::vector<uint8_t> before = frame.luma;
-    gst_deflicker::stream_process(stream, frame.planes, timestamp());
+    streamFrame(stream, frame.planes, timestamp());
     detected = frame.luma != before;
     letTheWorkerRun();
   }
@@ -144,10 +162,10 @@ void elementStream(benchmark::State& state, FrameSize size, const char* colorime
   const InstructionCount counted;
   for (auto _ : state) {
     ++n;
-    benchmark::DoNotOptimize(gst_deflicker::stream_process(stream, frame.planes, timestamp()));
+    benchmark::DoNotOptimize(streamFrame(stream, frame.planes, timestamp()));
     benchmark::ClobberMemory();
   }
-  gst_deflicker::stream_destroy(stream);
+  deflicker_stream_destroy(stream);
   g_free(decode);
 }
 

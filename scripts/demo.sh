@@ -40,29 +40,33 @@ echo "heat map of change_db per condition: ${build}/flicker-sim/matrix.png"
 
 section "GStreamer: flicker-sim's banded video through the deflicker element in gst-launch-1.0"
 # flicker-sim's sensor: 30 frames per second, 4 ms exposure, rows read out over 60 % of the frame
-# period (20 ms): the element is told the same. The frames enter at their frame rate
+# period (20 ms): the element is told the same, and applies each frame's table to the next frame
+# as flicker-sim's pipeline does. The video is 8-bit and sRGB-coded, as most video is, and takes
+# the path most pipelines take: videoconvert into I420, whose caps state no transfer function
+# (the element assumes the format's usual coding). The frames enter at their frame rate
 # (identity sync=true), as from a camera. libdeflicker prints its trace lines on gst-launch's
 # standard output.
 gst=${build}/gstreamer-demo
 mkdir -p "${gst}"
 sensor=(--fps 30 --exposure-us 4000 --readout-share 0.6)
 ${bin}/flicker-sim "${sensor[@]}" --quiet-library --no-images --out "${gst}" \
-  --video "${gst}/banded.i420" --video-format i420 | tail -n 2
+  --video "${gst}/banded.gray8" --video-format gray8 | tail -n 2
 export GST_PLUGIN_PATH=${PWD}/${build}/lib/gstreamer-1.0
 gst-inspect-1.0 deflicker | sed -n 's/^  Long-name */deflicker: /p'
-parse="rawvideoparse format=i420 width=384 height=256 framerate=30/1 colorimetry=1:4:1:1"
+parse="rawvideoparse format=gray8 width=384 height=256 framerate=30/1"
 launch() { echo "+ gst-launch-1.0 $*"; gst-launch-1.0 -q "$@"; }
 # shellcheck disable=SC2086  # the element lines are split into gst-launch's words on purpose
-launch filesrc location="${gst}/banded.i420" ! ${parse} ! identity sync=true \
-  ! deflicker readout-time=20000000 exposure-time=4000000 \
+launch filesrc location="${gst}/banded.gray8" ! ${parse} ! identity sync=true \
+  ! videoconvert ! video/x-raw,format=I420 \
+  ! deflicker readout-time=20000000 exposure-time=4000000 apply-to=next-frame \
   ! vp8enc ! webmmux ! filesink location="${gst}/deflickered.webm"
 # shellcheck disable=SC2086
-launch filesrc location="${gst}/banded.i420" ! ${parse} ! vp8enc ! webmmux \
-  ! filesink location="${gst}/banded.webm"
-launch filesrc location="${gst}/deflickered.webm" ! matroskademux ! vp8dec \
-  ! video/x-raw,format=I420 ! filesink location="${gst}/deflickered.i420"
+launch filesrc location="${gst}/banded.gray8" ! ${parse} ! videoconvert \
+  ! video/x-raw,format=I420 ! vp8enc ! webmmux ! filesink location="${gst}/banded.webm"
+launch filesrc location="${gst}/deflickered.webm" ! matroskademux ! vp8dec ! videoconvert \
+  ! video/x-raw,format=GRAY8 ! filesink location="${gst}/deflickered.gray8"
 section "flicker-sim measures and draws the deflickered video's frames"
 ${bin}/flicker-sim "${sensor[@]}" --quiet-library --out "${gst}" \
-  --processed "${gst}/deflickered.i420" --video-format i420 | sed -n '/^After the pipeline/,$p'
+  --processed "${gst}/deflickered.gray8" --video-format gray8 | sed -n '/^After the pipeline/,$p'
 echo "videos: ${gst}/banded.webm (as the sensor delivered it), ${gst}/deflickered.webm"
 echo "before and after, from the deflickered video's frames: ${gst}/pipeline.png"

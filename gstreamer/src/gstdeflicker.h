@@ -1,11 +1,11 @@
 // The deflicker element: a GstVideoFilter that removes mains flicker banding in place, a thin
-// shell over one libdeflicker instance per stream (stream.h).
+// shell over one stream of the caller-side module (deflicker_pipeline.h) per video stream.
 #pragma once
 
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
 
-#include "stream.h"
+#include "deflicker_pipeline.h"
 #include "video_layout.h"
 
 G_BEGIN_DECLS
@@ -13,23 +13,22 @@ G_BEGIN_DECLS
 #define GST_TYPE_DEFLICKER (gst_deflicker_get_type())
 G_DECLARE_FINAL_TYPE(GstDeflicker, gst_deflicker, GST, DEFLICKER, GstVideoFilter)
 
-#define GST_TYPE_DEFLICKER_TABLE_TARGET (gst_deflicker_table_target_get_type())
-GType gst_deflicker_table_target_get_type(void);
-
 struct _GstDeflicker {
   GstVideoFilter parent;
 
   // Under the object lock: what the properties set (read when a stream starts) and the counters
   // the read-only properties show.
-  gst_deflicker::StreamSettings settings;
+  DeflickerStreamSettings settings;
+  gst_deflicker::TransferChoice transfer;
   guint instances;  // library instances started since the element was made
   guint frames;     // frames given to the current instance
 
   // On the streaming thread.
   gst_deflicker::VideoLayout layout;
-  gst_deflicker::StreamFormat format;
-  float* decode;  // the format's decode table (g_malloc), or nullptr
-  gst_deflicker::Stream* stream;
+  DeflickerStreamFormat format;
+  GstVideoTransferFunction caps_transfer;  // as the caps state it, or UNKNOWN
+  float* decode;                           // the samples' decode table (g_malloc), or nullptr
+  DeflickerStream* stream;
   GstClockTime frame_period;  // from the caps' frame rate
   guint64 last_timestamp_us;
   gboolean have_timestamp;

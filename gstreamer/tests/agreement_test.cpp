@@ -1,10 +1,11 @@
 // Two callers of one library must agree: flicker-sim's frames of its default condition, read
 // from the video it writes, go through the deflicker element set to the same sensor (readout,
-// exposure, lamp, grid) and applying each table to the next frame as flicker-sim does. After
+// exposure, lamp, grid) and applying each table to the frame flicker-sim applies it to. After
 // every frame that hands a window over, the test waits for the worker's publication as
 // flicker-sim does, so both see their first result at the same frame. flicker-sim then measures
 // the element's frames (--processed) with its own measure: the element's change of banding must
-// equal flicker-sim's own within 0.5 dB.
+// equal flicker-sim's own within 0.5 dB, on the linear 16-bit video that says so and on 8-bit
+// sRGB-coded video whose caps state no transfer function, as most video comes.
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ void setFlickerSimSensor(GstElement* element, const flicker::Scenario& s) {
   g_object_set(element, "readout-time", static_cast<guint64>(s.readout_share * period_ns + 0.5),
                "exposure-time", static_cast<guint64>(s.exposure_us * 1000.0 + 0.5),
                "mains-frequency", s.lamp.mains_hz, "lamp-depth", s.lamp.depth, "grid-rows",
-               s.grid_rows, "grid-columns", s.grid_columns, "freq-resolution",
-               static_cast<double>(s.library.freq_resolution_hz), "min-frames",
-               s.library.min_frames, "apply-to", 1 /* next-frame */, nullptr);
+               s.stream.grid_rows, "grid-columns", s.stream.grid_columns, "freq-resolution",
+               s.stream.freq_resolution_hz, "min-frames", s.stream.min_frames, "apply-to",
+               static_cast<gint>(s.stream.table_target), nullptr);
 }
 
 // Pushes one frame of the video, waits for the worker when the frame handed a window over, and
@@ -63,20 +64,28 @@ std::vector<std::string> readFrames(const std::filesystem::path& file, uint64_t 
   return frames;
 }
 
-TEST(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
+struct VideoCase {
+  const char* format;  // flicker-sim's --video-format
+  const char* caps;    // the caps' format and colorimetry, as rawvideoparse gives them
+};
+
+class FlickerSimAgreement : public ::testing::TestWithParam<VideoCase> {};
+
+TEST_P(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   ASSERT_TRUE(startGStreamerWithPlugin());
   ASSERT_TRUE(tools::workerSignalsVisible());
+  const VideoCase& c = GetParam();
   const std::filesystem::path dir =
-      std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) / "deflicker-agreement";
-  const SimulatedVideo video = simulateVideo(dir, "gray16-le");
+      std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) / ("deflicker-agreement-" + std::string(c.format));
+  const SimulatedVideo video = simulateVideo(dir, c.format);
   ASSERT_GT(video.frames, 0u);
   const flicker::Scenario s = defaultScenario();
   const auto fps = static_cast<int>(s.frame_rate);
   ASSERT_EQ(fps, s.frame_rate) << "the test pushes frames of a whole frame rate";
 
-  ElementHarness h("video/x-raw,format=GRAY16_LE,width=" + std::to_string(video.width) +
+  ElementHarness h("video/x-raw," + std::string(c.caps) + ",width=" + std::to_string(video.width) +
                    ",height=" + std::to_string(video.height) + ",framerate=" + std::to_string(fps) +
-                   "/1,colorimetry=1:4:1:1");
+                   "/1");
   setFlickerSimSensor(h.element(), s);
   const std::vector<std::string> frames = readFrames(video.file, video.frame_bytes);
   ASSERT_EQ(frames.size(), video.frames);
@@ -103,6 +112,14 @@ TEST(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
       pipeline["before_db"].get<double>(), changeDb, simChangeDb);
   EXPECT_NEAR(changeDb, simChangeDb, kAgreementDb);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Videos, FlickerSimAgreement,
+    ::testing::Values(VideoCase{"gray16-le", "format=GRAY16_LE,colorimetry=1:4:1:1"},
+                      VideoCase{"gray8", "format=GRAY8"}),
+    [](const ::testing::TestParamInfo<VideoCase>& param) {
+      return param.param.format[4] == '8' ? std::string("Gray8Srgb") : std::string("Gray16Linear");
+    });
 
 }  // namespace
 }  // namespace gst_deflicker_test

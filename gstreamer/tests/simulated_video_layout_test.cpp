@@ -4,10 +4,12 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "video_file.h"
 
@@ -51,6 +53,13 @@ TEST_P(SimulatedVideoLayout, MatchesGStreamersDefaultLayout) {
       uint16_t sample;
       std::memcpy(&sample, data + y * stride + 2 * x, 2);
       EXPECT_EQ(sample, raw.at(x, y) << 6) << "row " << y;
+    } else if (c.format == flicker::VideoFormat::Gray8) {
+      // Coded by the sRGB curve as GStreamer's own colour helpers code it.
+      const double light = raw.at(x, y) / 1023.0;
+      EXPECT_EQ(data[y * stride + x],
+                std::lround(255.0 * gst_video_transfer_function_encode(GST_VIDEO_TRANSFER_SRGB,
+                                                                       light)))
+          << "row " << y;
     } else {
       EXPECT_EQ(data[y * stride + x], std::lround(raw.at(x, y) * 255.0 / 1023.0)) << "row " << y;
     }
@@ -68,7 +77,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{flicker::VideoFormat::Gray16, GST_VIDEO_FORMAT_GRAY16_LE, 5, 3},
                       LayoutCase{flicker::VideoFormat::I420, GST_VIDEO_FORMAT_I420, 384, 256},
                       LayoutCase{flicker::VideoFormat::I420, GST_VIDEO_FORMAT_I420, 5, 3},
-                      LayoutCase{flicker::VideoFormat::I420, GST_VIDEO_FORMAT_I420, 7, 2}));
+                      LayoutCase{flicker::VideoFormat::I420, GST_VIDEO_FORMAT_I420, 7, 2},
+                      LayoutCase{flicker::VideoFormat::Gray8, GST_VIDEO_FORMAT_GRAY8, 384, 256},
+                      LayoutCase{flicker::VideoFormat::Gray8, GST_VIDEO_FORMAT_GRAY8, 5, 3}));
+
+// The measure reads an sRGB-coded frame back into the sensor's linear numbers: within half a
+// code step of the curve everywhere.
+TEST(SimulatedVideoSrgb, CodedFramesReadBackAsTheirLight) {
+  const flicker::VideoLayout layout{flicker::VideoFormat::Gray8, 1024, 1, 30.0};
+  flicker::RawFrame ramp{1024, 1, {}};
+  for (uint16_t v = 0; v < 1024; ++v) ramp.pixels.push_back(v);
+  const std::vector<double> luma = flicker::videoFrameLuma(layout, flicker::videoFrame(layout, ramp));
+  for (int v = 0; v < 1024; ++v) {
+    const double coded = flicker::srgbEncode(v / 1023.0) * 255.0;
+    const double step = (flicker::srgbDecode((coded + 0.5) / 255.0) -
+                         flicker::srgbDecode(std::max(coded - 0.5, 0.0) / 255.0)) *
+                        1023.0;
+    EXPECT_NEAR(luma[static_cast<size_t>(v)], v, step / 2.0 + 1e-9) << v;
+  }
+}
 
 // rawvideoparse takes the frame rate as a fraction: whole rates over 1, others to a thousandth.
 TEST(SimulatedVideoRate, FrameRatesAreFractionsOfTheSameRate) {

@@ -1,15 +1,16 @@
 /*
- * A pipeline in C on the installed caller-side module: the configuration from the sensor's
- * timing and the exposure fit, statistics of an 8-bit luma plane with a stride, one frame through
- * the library, and the table applied to the luma plane and an interleaved chroma plane. Checks
- * that each step succeeds and that the first table, all ones, leaves the planes as they were.
+ * A pipeline in C on the installed caller-side module: one stream over the linked library (its
+ * settings at their defaults but for the sensor's timing and the grid), frames of an 8-bit luma
+ * plane with a stride and an interleaved chroma plane through it. Checks that the stream
+ * starts, that a setting it cannot serve is refused by name, and that the frames before the
+ * library's first result leave the planes as they were.
  */
 #include <deflicker.h>
 #include <deflicker_pipeline.h>
 #include <stdio.h>
 #include <string.h>
 
-enum { kWidth = 64, kHeight = 48, kStride = 80, kRows = 16, kColumns = 4 };
+enum { kWidth = 64, kHeight = 48, kStride = 80, kFrames = 3 };
 
 static uint8_t luma[kHeight * kStride];
 static uint8_t chroma[kHeight / 2 * kStride];
@@ -31,6 +32,10 @@ static uint8_t chroma_value(int x, int y) {
   return (uint8_t)(100 + (x + y) % 56);
 }
 
+static int set_setting(DeflickerStreamSettings* settings, const char* name, double value) {
+  return deflicker_stream_setting_set(settings, deflicker_stream_setting_named(name), value);
+}
+
 int main(void) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) luma[y * kStride + x] = luma_value(x, y);
@@ -39,45 +44,45 @@ int main(void) {
     for (int x = 0; x < kWidth; ++x) chroma[y * kStride + x] = chroma_value(x, y);
   }
 
-  const DeflickerLamp lamp = {50.0, 0.5, 0.0};
-  DeflickerLightModel light;
-  DeflickerSensorTiming timing;
-  memset(&timing, 0, sizeof timing);
-  timing.frame_rate = 30.0;
-  timing.readout_us = 20000.0;
-  timing.sensor_rows = kHeight;
-  DeflickerConfig config;
-  int failed = deflicker_light_model_exposure(&lamp, 4000.0, &light) != 0;
-  failed |= deflicker_config_from_timing(&timing, &light, &config) != 0;
+  const DeflickerEntryPoints library = {deflicker_init, deflicker_process, deflicker_deinit};
+  DeflickerStreamFormat format;
+  memset(&format, 0, sizeof format);
+  format.frame_rate = 30.0;
+  format.width = kWidth;
+  format.height = kHeight;
+  format.bits = 8;
+  DeflickerStreamSettings settings;
+  deflicker_stream_settings_init(&settings);
+  int failed = set_setting(&settings, "readout-time", 20000.0) != 0;
+  failed |= set_setting(&settings, "exposure-time", 4000.0) != 0;
+  failed |= set_setting(&settings, "mains-frequency", 55.0) != -1; /* refused, unchanged */
 
+  /* 64 grid rows on 48 rows: refused by name. */
+  DeflickerStreamProblem problem;
+  failed |= deflicker_stream_create(&library, &settings, &format, &problem) != NULL;
+  failed |= problem.setting == NULL || strcmp(problem.setting, "grid-rows") != 0;
+
+  failed |= set_setting(&settings, "grid-rows", 16.0) != 0;
+  failed |= set_setting(&settings, "grid-columns", 4.0) != 0;
+  DeflickerStream* stream = deflicker_stream_create(&library, &settings, &format, &problem);
+  if (stream == NULL) {
+    printf("stream refused: %s\n", problem.text);
+    return 1;
+  }
   DeflickerPlane plane = {luma, kStride, kWidth, kHeight, 8, 0};
   DeflickerPlane uv = {chroma, kStride, kWidth, kHeight / 2, 8, 0};
-  const DeflickerStatsGrid grid = {kRows, kColumns, 1, NULL};
-  int32_t counts[kRows * kColumns];
-  int32_t sums[kRows * kColumns];
-  DeflickerFrameStats stats;
-  memset(&stats, 0, sizeof stats);
-  stats.exposure_us = 4000;
-  failed |= deflicker_plane_statistics(&plane, &grid, counts, sums, kRows * kColumns, &stats) != 0;
-  failed |= stats.region_height != kHeight / kRows || counts[0] != (kHeight / kRows) * 16;
-
-  DeflickerContext* ctx = NULL;
-  DeflickerGainTable table;
-  const DeflickerApplierSetup setup = {8, 0, NULL};
-  DeflickerApplier* applier = deflicker_applier_create(&setup);
-  failed |= applier == NULL;
-  if (!failed && deflicker_init(&config, &ctx) == 0) {
-    failed |= deflicker_process(ctx, &stats, 1, &table) != 0;
-    failed |= deflicker_applier_prepare(applier, &table) != 0;
-    failed |= deflicker_applier_apply(applier, &plane, DEFLICKER_PLANE_LIGHT) != 0;
-    failed |= deflicker_applier_apply(applier, &uv, DEFLICKER_PLANE_CHROMA) != 0;
-    failed |= !unchanged(luma, kHeight, kWidth, luma_value);
-    failed |= !unchanged(chroma, kHeight / 2, kWidth, chroma_value);
-    deflicker_deinit(ctx);
-  } else {
-    failed = 1;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    DeflickerFrameReport report;
+    failed |= deflicker_stream_frame(stream, &plane, 33333u * n, &report) != 0;
+    failed |= report.outcome != DEFLICKER_FRAME_WAITING;
+    failed |= deflicker_stream_apply(stream, &plane, DEFLICKER_PLANE_LIGHT) != 0;
+    failed |= deflicker_stream_apply(stream, &uv, DEFLICKER_PLANE_CHROMA) != 0;
   }
-  deflicker_applier_destroy(applier);
+  failed |= deflicker_stream_frames(stream) != kFrames;
+  failed |= deflicker_stream_config(stream)->line_time_us != 20000.0f / kHeight;
+  failed |= !unchanged(luma, kHeight, kWidth, luma_value);
+  failed |= !unchanged(chroma, kHeight / 2, kWidth, chroma_value);
+  deflicker_stream_destroy(stream);
   puts(failed ? "pipeline failed" : "pipeline ok");
   return failed;
 }

@@ -112,12 +112,14 @@ typedef struct DeflickerApplierSetup {
      point in 16- or 32-bit lanes, exact to that gain). Else the gains act on linear light:
      decode[] holds 2^depth values, the linear light of every sample value, non-decreasing
      (any scale; copied at creation). Per frame, every band gets a table that maps a sample to
-     the sample whose light is nearest the gain times its light (found by search in decode[]):
-     8-bit samples through 256 entries, one lookup per sample; 16-bit samples through the
-     table's value at every 2^(depth - 10)-th sample value (1025 entries per band; depth 10 or
-     less: one entry per value), interpolated linearly in between, within two codes of the
-     nearest (the end steps of decode[] are extended beyond black and white, so that the
-     interpolation meets the clamp where the curve does). */
+     the sample whose light is nearest the gain times its light (found by search in decode[];
+     a sample whose light the gain leaves as it is keeps its value, as black and the footroom
+     of limited range do, whose light is 0, where the table has a flat step): 8-bit samples
+     through 256 entries, one lookup per sample; 16-bit samples through the table's value at
+     every 2^(depth - 10)-th sample value (1025 entries per band; depth 10 or less: one entry
+     per value), interpolated linearly in between, within two codes of the nearest (the end
+     steps of decode[] are extended beyond black and white, so that the interpolation meets
+     the clamp where the curve does). */
   const float* decode;
 } DeflickerApplierSetup;
 
@@ -247,6 +249,279 @@ typedef struct DeflickerTraceResult {
    when it is that kind of line, else -1. */
 int deflicker_trace_parse_plan(const char* line, DeflickerTracePlan* plan);
 int deflicker_trace_parse_result(const char* line, DeflickerTraceResult* result);
+
+/* ---- The statistics grid against a plane's size -----------------------------------------------
+ */
+
+/* Why a grid cannot serve a plane of a given size (DEFLICKER_GRID_FITS when it can). */
+typedef enum DeflickerGridProblem {
+  DEFLICKER_GRID_FITS = 0,
+  DEFLICKER_GRID_ROWS = 1,      /* no rows, more than DEFLICKER_ROW_NUM_MAX or than the plane's */
+  DEFLICKER_GRID_COLUMNS = 2,   /* no regions, or more than the plane's columns */
+  DEFLICKER_GRID_CAPACITY = 3,  /* more regions than the caller's arrays hold */
+  DEFLICKER_GRID_SUBSAMPLE = 4, /* a region smaller than the subsampling step */
+  DEFLICKER_GRID_SUM = 5        /* the widest region's sum could reach 2^31 */
+} DeflickerGridProblem;
+
+/*
+ * The check deflicker_plane_statistics makes of its grid, for a plane of width x height samples
+ * of `depth` significant bits and arrays of `capacity` entries: a DeflickerGridProblem, or -1
+ * for a null grid or a depth outside 1 .. 16.
+ */
+int deflicker_grid_problem(uint32_t width, uint32_t height, uint32_t depth,
+                           const DeflickerStatsGrid* grid, size_t capacity);
+
+/* ---- The detection window ------------------------------------------------------------------ */
+
+/*
+ * The detection window libdeflicker plans on a stream's first frame, worked out beforehand from
+ * the configuration and the statistics' region height, by the library's own steps in single
+ * precision: the sampling interval of its row signal, the observation time (whole frame periods
+ * finer than freq_resolution_hz), the FFT length and the frames that fill it. The library
+ * refuses every frame of a plan that does not fit its signal of DEFLICKER_SIGNAL_NUM_MAX samples.
+ */
+typedef struct DeflickerDetectionWindow {
+  float sample_interval_s;     /* dt_in_sec: one statistics row of the signal */
+  float observation_s;         /* whole frame periods that give the resolution */
+  uint64_t fft_length;         /* fft_N */
+  uint32_t frames;             /* require_frames */
+  uint32_t samples_per_frame;  /* num_data_between_sof: from one frame start to the next */
+  uint32_t fits;               /* 1: the library takes the plan; 0: it refuses every frame */
+  uint32_t first_result_frame; /* with min_frames: the first frame whose call can return a table
+                                  from a result (frame numbers from 0) */
+} DeflickerDetectionWindow;
+
+/* Returns 0, or -1 for a null pointer. */
+int deflicker_detection_window(const DeflickerConfig* config, uint32_t region_height,
+                               DeflickerDetectionWindow* window);
+
+/* ---- The stream: settings ---------------------------------------------------------------------
+ */
+
+/* Which frame a frame's table is applied to. */
+typedef enum DeflickerTableTarget {
+  DEFLICKER_TABLE_SAME_FRAME = 0, /* a software pipeline: the frame the statistics come from */
+  DEFLICKER_TABLE_NEXT_FRAME = 1  /* a hardware ISP: statistics of one frame set up the next */
+} DeflickerTableTarget;
+
+/* Where band_amplitude and gain_offset come from when they are not given. */
+typedef enum DeflickerAmplitudeModel {
+  DEFLICKER_AMPLITUDE_EXPOSURE = 0, /* fitted to the light a row integrates over the exposure */
+  DEFLICKER_AMPLITUDE_LAMP = 1      /* the lamp's own shape, whatever the exposure */
+} DeflickerAmplitudeModel;
+
+/*
+ * What a stream is told of its sensor, its lamps and how to work. Every field is a setting of
+ * the table below, which holds its name, range and default: deflicker_stream_settings_init
+ * fills the defaults, and the front ends (a GStreamer element's properties, a tool's options)
+ * are made from the table.
+ */
+typedef struct DeflickerStreamSettings {
+  double readout_us;           /* first row's readout to the last row's; 0: one frame period */
+  double exposure_us;          /* 0: not known (the lamp's own shape is taken) */
+  double mains_hz;             /* 50 or 60 (100 / 120 Hz flicker), 90 (180 Hz) */
+  double lamp_depth;           /* 0 steady .. 1 a fully rectified sine */
+  uint32_t amplitude_model;    /* DeflickerAmplitudeModel */
+  double band_amplitude;       /* 0 .. 16, or below 0: from the amplitude model */
+  double gain_offset;          /* 0 .. 16, or below 0: from the amplitude model */
+  uint32_t grid_rows;          /* statistics grid rows */
+  uint32_t grid_columns;       /* regions per grid row */
+  uint32_t grid_subsample;     /* statistics of every n-th row and column */
+  double freq_resolution_hz;   /* the detection's frequency resolution */
+  uint32_t min_frames;         /* fewest frames in one detection window */
+  uint32_t result_param_count; /* the library's result_param_count */
+  uint32_t table_target;       /* DeflickerTableTarget */
+  uint32_t align_phase;        /* 1: the table applied where the banding is; 0: as the library
+                                  gives it, as a hardware ISP applies it */
+  uint32_t guard;              /* 1: a table is applied only while the frames show that it
+                                  reduces the banding */
+  uint32_t flatten_scene;      /* 1: where the banding moves between frames, the library is
+                                  handed statistics with the scene averaged out */
+} DeflickerStreamSettings;
+
+/* How a setting's value is held. */
+typedef enum DeflickerSettingKind {
+  DEFLICKER_SETTING_TIME = 0,   /* double microseconds (a GStreamer property: nanoseconds) */
+  DEFLICKER_SETTING_NUMBER = 1, /* double */
+  DEFLICKER_SETTING_COUNT = 2,  /* uint32_t whole number */
+  DEFLICKER_SETTING_SWITCH = 3, /* uint32_t, 0 off or 1 on */
+  DEFLICKER_SETTING_CHOICE = 4  /* uint32_t, the index of one of `choices` */
+} DeflickerSettingKind;
+
+typedef struct DeflickerSettingChoice {
+  const char* name;    /* "same-frame" */
+  const char* meaning; /* a sentence */
+} DeflickerSettingChoice;
+
+typedef struct DeflickerSettingInfo {
+  const char* name;        /* "grid-rows": the property's name */
+  const char* title;       /* "Grid rows" */
+  const char* description; /* what it does */
+  const char* unit;        /* "Hz", "us", or "" */
+  uint32_t kind;           /* DeflickerSettingKind */
+  double minimum;          /* the range of values that serve */
+  double maximum;
+  double fallback;       /* the default */
+  const double* allowed; /* a number: the only values of the range that serve; NULL: any */
+  uint32_t allowed_count;
+  double automatic;              /* a number: the value below the range meaning "derived", or NaN */
+  const char* automatic_meaning; /* what that value does */
+  const DeflickerSettingChoice* choices; /* a choice: its values, by index */
+  uint32_t choice_count;
+  size_t offset; /* of the field in DeflickerStreamSettings */
+} DeflickerSettingInfo;
+
+/* The settings, in the order the front ends show them. */
+uint32_t deflicker_stream_setting_count(void);
+const DeflickerSettingInfo* deflicker_stream_setting(uint32_t index);
+/* The setting of that name, or NULL. */
+const DeflickerSettingInfo* deflicker_stream_setting_named(const char* name);
+
+/* Every setting at its default. */
+void deflicker_stream_settings_init(DeflickerStreamSettings* settings);
+
+/* A setting's value as a double (NaN for a null pointer). */
+double deflicker_stream_setting_get(const DeflickerStreamSettings* settings,
+                                    const DeflickerSettingInfo* info);
+
+/* Sets a setting: 0, or -1 leaving it unchanged for a value outside its rule (a fraction for a
+   whole number, a value outside the range or not allowed, other than the automatic value). */
+int deflicker_stream_setting_set(DeflickerStreamSettings* settings,
+                                 const DeflickerSettingInfo* info, double value);
+
+/* Stores a value as it is, converted to the field's type (a whole number truncated toward zero,
+   saturating), for a front end that lets deflicker_stream_create refuse a value outside the rule
+   by name when the stream starts. Returns 0, or -1 for a null pointer or a value that is not a
+   number. */
+int deflicker_stream_setting_store(DeflickerStreamSettings* settings,
+                                   const DeflickerSettingInfo* info, double value);
+
+/* Whether a value keeps the setting's rule: 1 or 0. */
+int deflicker_stream_setting_accepts(const DeflickerSettingInfo* info, double value);
+
+/* The range in words ("a number from 0.01 to 10000 Hz", "50, 60 or 90 Hz", "same-frame or
+   next-frame"; the automatic value is the front end's to add), written into text (at most size
+   bytes, terminated). Returns the length the whole text needs, as snprintf does, or -1. */
+int deflicker_stream_setting_rule(const DeflickerSettingInfo* info, char* text, size_t size);
+
+/* The first setting whose value breaks its rule, or NULL when every value serves. */
+const DeflickerSettingInfo* deflicker_stream_settings_check(
+    const DeflickerStreamSettings* settings);
+
+/* ---- The stream: one camera stream's caller-side work ------------------------------------------
+ */
+
+/* libdeflicker's stream entry points, passed in so that a caller can drive any build of the
+   library, one it links or one it loaded at run time. */
+typedef struct DeflickerEntryPoints {
+  int32_t (*init)(const DeflickerConfig* config, DeflickerContext** handle);
+  int32_t (*process)(DeflickerContext* ctx, const DeflickerFrameStats* stats,
+                     uint32_t target_frame_id, DeflickerGainTable* out);
+  int32_t (*deinit)(DeflickerContext* ctx);
+} DeflickerEntryPoints;
+
+/* The stream's video: its frame rate and its light (luma or grey) plane. */
+typedef struct DeflickerStreamFormat {
+  double frame_rate;   /* frames per second, above 0 */
+  uint32_t width;      /* of the light plane */
+  uint32_t height;     /* rows of the light plane: the rows the 128 bands span */
+  uint32_t bits;       /* 8 or 16 bits per sample, in every plane */
+  uint32_t depth;      /* significant bits, or 0 for bits */
+  const float* decode; /* 2^depth linear-light values per sample value (copied), or NULL when
+                          the samples are linear light already */
+} DeflickerStreamFormat;
+
+/* Why a stream could not start: the setting to change (its name), or NULL when none would help
+   (the format, the library, the memory); and a sentence. */
+typedef struct DeflickerStreamProblem {
+  const char* setting;
+  char text[480];
+} DeflickerStreamProblem;
+
+typedef struct DeflickerStream DeflickerStream;
+
+/*
+ * The checks a stream makes when it starts, without starting it: every setting against its
+ * rule, then the settings and the format together (the grid against the frame, the readout
+ * against the frame period, the light model, the library's detection window, and room in a
+ * frame period of its row signal for every grid row: where the library's single precision
+ * would leave one sample fewer, as a readout of the whole frame period may, the line time is
+ * taken a few floats shorter). Fills *config and *window (each when not NULL) with what the
+ * stream would hand the library, as far as the checks got (zero beyond), and returns 0, or -1
+ * and fills *problem (when not NULL).
+ */
+int deflicker_stream_check(const DeflickerStreamSettings* settings,
+                           const DeflickerStreamFormat* format, DeflickerConfig* config,
+                           DeflickerDetectionWindow* window, DeflickerStreamProblem* problem);
+
+/*
+ * Starts a stream: deflicker_stream_check's checks, then the applier, the statistics' arrays and
+ * one library instance. The stream's allocations are all made here. Returns NULL and fills *problem
+ * (when not NULL) with the reason when anything fails.
+ */
+DeflickerStream* deflicker_stream_create(const DeflickerEntryPoints* library,
+                                         const DeflickerStreamSettings* settings,
+                                         const DeflickerStreamFormat* format,
+                                         DeflickerStreamProblem* problem);
+
+/* Ends the library instance and frees the stream. A null pointer is ignored. */
+void deflicker_stream_destroy(DeflickerStream* stream);
+
+/* What became of a frame. */
+typedef enum DeflickerFrameOutcome {
+  DEFLICKER_FRAME_COMPENSATED = 0, /* a table from one of the library's results is applied */
+  DEFLICKER_FRAME_WAITING = 1,     /* no result yet: the frame's table is all ones */
+  DEFLICKER_FRAME_REFUSED = 2,     /* the library refused the frame that set up this one's
+                                      table: all ones */
+  DEFLICKER_FRAME_GUARDED = 3      /* the guard held the table back: the frame passes as it came */
+} DeflickerFrameOutcome;
+
+/* What the guard makes of the stream's tables, after a frame. */
+typedef enum DeflickerGuardState {
+  DEFLICKER_GUARD_OFF = 0,             /* no guard: every table is applied */
+  DEFLICKER_GUARD_WAITING = 1,         /* no table from a result yet, or too few frames judged */
+  DEFLICKER_GUARD_OPEN = 2,            /* the table reduces the banding: it is applied */
+  DEFLICKER_GUARD_NO_REDUCTION = 3,    /* the table does not reduce the banding the frames show
+                                          (no flicker, or not this table's) */
+  DEFLICKER_GUARD_WRONG_FREQUENCY = 4, /* the table's period is not the mains' flicker */
+  DEFLICKER_GUARD_BLIND = 5            /* a frame spans too little of a flicker period to judge */
+} DeflickerGuardState;
+
+/* The guard state's name: "off", "waiting", "open", "no-reduction", "wrong-frequency", "blind"
+   ("?" for another value). */
+const char* deflicker_guard_state_name(uint32_t state);
+
+typedef struct DeflickerFrameReport {
+  uint32_t frame_id;          /* the frame's number in the stream, from 0 */
+  uint32_t outcome;           /* DeflickerFrameOutcome */
+  int32_t library_status;     /* what deflicker_process returned for this frame's statistics */
+  uint32_t guard_state;       /* DeflickerGuardState after this frame */
+  uint32_t frames_guarded;    /* frames so far whose table from a result the guard held back */
+  DeflickerGainTable library; /* the library's table for this frame's statistics, for the
+                                 frame it targets (this one, or the next) */
+  DeflickerGainTable applied; /* the gains applied to this frame's planes */
+} DeflickerFrameReport;
+
+/*
+ * One frame: the statistics of its light plane (before any plane of it is changed), the
+ * library's table and the gains due to this frame, prepared for deflicker_stream_apply. Returns
+ * 0 and fills *report (when not NULL), or -1 without touching the library when the plane does
+ * not match the stream's format.
+ */
+int deflicker_stream_frame(DeflickerStream* stream, const DeflickerPlane* light,
+                           uint64_t timestamp_us, DeflickerFrameReport* report);
+
+/* Applies the frame's gains to one of its planes in place (deflicker_applier_apply). */
+int deflicker_stream_apply(const DeflickerStream* stream, const DeflickerPlane* plane, int role);
+
+/* Frames the stream has been given. */
+uint32_t deflicker_stream_frames(const DeflickerStream* stream);
+
+/* The configuration handed to the library. */
+const DeflickerConfig* deflicker_stream_config(const DeflickerStream* stream);
+
+/* The library's detection window for the stream. */
+const DeflickerDetectionWindow* deflicker_stream_window(const DeflickerStream* stream);
 
 #ifdef __cplusplus
 }

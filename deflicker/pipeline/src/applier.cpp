@@ -44,6 +44,13 @@ void identity_table(const DeflickerApplier& applier, Code* table) {
   }
 }
 
+// Whether the gain leaves a value's light as it is: black, and in limited range the footroom
+// below it, whose light is 0. Such a value keeps its code; the search would give the first code
+// of the flat step the table has there (0, below black).
+bool light_kept(const float* decode, uint32_t value, float light) {
+  return light == decode[value];
+}
+
 // 8-bit samples: the nearest code of every value's light times the gain. The lights rise with
 // the entries (the decode table does not fall and the gain is not negative), so the first code
 // whose light is not below an entry's light is never below the previous entry's: one walk
@@ -59,9 +66,11 @@ void build_band_table8(const DeflickerApplier& applier, float gain, uint8_t* tab
   uint32_t above = 0;
   // An entry per byte value; the values past the depth stand for the largest.
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
-    const float light = decode[entry < last ? entry : last] * gain;
+    const uint32_t value = entry < last ? entry : last;
+    const float light = decode[value] * gain;
     while (above <= last && decode[above] < light) ++above;
-    table[entry] = static_cast<uint8_t>(nearest_code(decode, last, above, light));
+    table[entry] = static_cast<uint8_t>(
+        light_kept(decode, value, light) ? value : nearest_code(decode, last, above, light));
   }
 }
 
@@ -77,7 +86,12 @@ void build_band_table16(const DeflickerApplier& applier, float gain, int32_t* ta
   const float black = applier.decode[0];
   uint32_t above = 0;
   for (uint32_t entry = 0; entry < applier.table_entries; ++entry) {
-    const float light = applier.decode[entry_value(applier, entry)] * gain;
+    const uint32_t value = entry_value(applier, entry);
+    const float light = applier.decode[value] * gain;
+    if (light_kept(applier.decode, value, light)) {
+      table[entry] = static_cast<int32_t>(value);
+      continue;
+    }
     if (light > white || light < black) {
       const double code = extended_code_of_light(applier.decode, last, applier.slopes, light);
       table[entry] = code < 0.0 ? -static_cast<int32_t>(round_to<uint32_t>(-code))

@@ -31,26 +31,28 @@ uint32_t round_up(uint32_t value, uint32_t step) {
   return (value + step - 1) / step * step;
 }
 
-bool grid_fits(const DeflickerPlane& plane, const PlaneShape& shape, const DeflickerStatsGrid& in,
-               size_t capacity, Grid* grid) {
+// The grid for a plane of width x height samples whose values reach max_value, or the problem
+// that keeps it from serving.
+DeflickerGridProblem fit_grid(uint32_t width, uint32_t height, uint32_t max_value,
+                              const DeflickerStatsGrid& in, size_t capacity, Grid* grid) {
   grid->rows = in.rows;
   grid->columns = in.columns;
   grid->step = in.subsample > 1 ? in.subsample : 1;
-  if (grid->rows == 0 || grid->rows > DEFLICKER_ROW_NUM_MAX || grid->rows > plane.height) {
-    return false;
+  if (grid->rows == 0 || grid->rows > DEFLICKER_ROW_NUM_MAX || grid->rows > height) {
+    return DEFLICKER_GRID_ROWS;
   }
-  if (grid->columns == 0 || grid->columns > plane.width) return false;
-  if (static_cast<uint64_t>(grid->rows) * grid->columns > capacity) return false;
-  grid->region_height = plane.height / grid->rows;
-  const uint32_t narrowest = plane.width / grid->columns;
-  if (grid->region_height < grid->step || narrowest < grid->step) return false;
+  if (grid->columns == 0 || grid->columns > width) return DEFLICKER_GRID_COLUMNS;
+  if (static_cast<uint64_t>(grid->rows) * grid->columns > capacity) return DEFLICKER_GRID_CAPACITY;
+  grid->region_height = height / grid->rows;
+  const uint32_t narrowest = width / grid->columns;
+  if (grid->region_height < grid->step || narrowest < grid->step) return DEFLICKER_GRID_SUBSAMPLE;
   // The widest region holds at most ceil(width / C) columns, and so at most that many lattice
   // points per row; every sample counts at most max_value.
-  const uint64_t widest = (plane.width + grid->columns - 1) / grid->columns;
+  const uint64_t widest = (width + grid->columns - 1) / grid->columns;
   const uint64_t samples =
       static_cast<uint64_t>((grid->region_height + grid->step - 1) / grid->step) *
       ((widest + grid->step - 1) / grid->step);
-  return samples * shape.max_value < kSumLimit;
+  return samples * max_value < kSumLimit ? DEFLICKER_GRID_FITS : DEFLICKER_GRID_SUM;
 }
 
 // The sample values of one call: how a raw sample becomes the value that is summed.
@@ -190,7 +192,9 @@ extern "C" int deflicker_plane_statistics(const DeflickerPlane* plane,
   PlaneShape shape;
   Grid fitted;
   if (!plane_shape(plane, &shape) || grid == nullptr || counts == nullptr || sums == nullptr ||
-      stats == nullptr || !grid_fits(*plane, shape, *grid, capacity, &fitted)) {
+      stats == nullptr ||
+      fit_grid(plane->width, plane->height, shape.max_value, *grid, capacity, &fitted) !=
+          DEFLICKER_GRID_FITS) {
     return -1;
   }
   SampleValues values;
@@ -203,4 +207,12 @@ extern "C" int deflicker_plane_statistics(const DeflickerPlane* plane,
   stats->counts = counts;
   stats->sums = sums;
   return 0;
+}
+
+extern "C" int deflicker_grid_problem(uint32_t width, uint32_t height, uint32_t depth,
+                                      const DeflickerStatsGrid* grid, size_t capacity) {
+  using namespace deflicker_pipeline;
+  if (grid == nullptr || depth == 0 || depth > 16) return -1;
+  Grid fitted;
+  return fit_grid(width, height, (1u << depth) - 1u, *grid, capacity, &fitted);
 }

@@ -1,6 +1,7 @@
 // The gain table applied to planes, against a plain reference in double precision: the band of
 // every row, rounding halves up, clamping to the depth, chroma around its neutral value, and
-// linear light through the nearest code of a decode table.
+// linear light through the nearest code of a decode table (samples beyond the depth taken as the
+// largest value, black and the footroom of limited range kept where the table is flat).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +11,14 @@
 #include <vector>
 
 #include "deflicker_pipeline.h"
+#include "test_decode_tables.h"
 #include "test_planes.h"
 
 namespace {
 
+using pipeline_test::limitedRangeDecode;
+using pipeline_test::powerLawDecode;
+using pipeline_test::srgbDecode;
 using pipeline_test::TestPlane;
 
 struct ApplierDeleter {
@@ -173,30 +178,17 @@ TEST(ApplierGains, AChromaRowOfHalfTheHeightTakesTheBandOfItsFirstLumaRow) {
 
 // ---- Linear light ----------------------------------------------------------------------------
 
-std::vector<float> powerLawDecode(uint32_t depth, double gamma) {
-  const uint32_t entries = 1u << depth;
-  std::vector<float> decode(entries);
-  for (uint32_t i = 0; i < entries; ++i) {
-    decode[i] = static_cast<float>(std::pow(i / double(entries - 1), gamma));
-  }
-  return decode;
-}
-
-// The sRGB curve: a straight toe and a power law above it.
-std::vector<float> srgbDecode(uint32_t depth) {
-  const uint32_t entries = 1u << depth;
-  std::vector<float> decode(entries);
-  for (uint32_t i = 0; i < entries; ++i) {
-    const double v = i / double(entries - 1);
-    decode[i] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-  }
-  return decode;
+std::vector<float> gamma22Decode(uint32_t depth) {
+  return powerLawDecode(depth, 2.2);
 }
 
 // The code whose light is nearest gain x the light of x (ties to the larger code), from the
-// standard library's search of the decode table.
+// standard library's search of the decode table. A sample whose light the gain leaves as it is
+// (black and the footroom below it, where the light is 0) keeps its value: the codes of a flat
+// step all have that light.
 uint32_t nearestCode(const std::vector<float>& decode, uint32_t x, double gain) {
   const float target = decode[x] * static_cast<float>(gain);
+  if (target == decode[x]) return x;
   const auto above = std::lower_bound(decode.begin(), decode.end(), target);
   if (above == decode.end()) return static_cast<uint32_t>(decode.size() - 1);
   if (above == decode.begin()) return 0;
@@ -207,24 +199,33 @@ uint32_t nearestCode(const std::vector<float>& decode, uint32_t x, double gain) 
 struct LinearCase {
   const char* name;
   uint32_t bits, depth;
-  bool srgb;
+  std::vector<float> (*decodeOf)(uint32_t depth);
   uint32_t tolerance;          // codes: 0 where every value has its own table entry
   uint32_t extra_columns = 0;  // beyond the sweep of the values, so that rows end unevenly
+  // After those: samples with bits above the depth, which count as the largest value.
+  uint32_t stray_columns = 0;
 };
 
 class LinearLight : public testing::TestWithParam<LinearCase> {};
 
 TEST_P(LinearLight, EverySampleBecomesTheCodeOfItsLightTimesTheGain) {
   const LinearCase& c = GetParam();
-  const std::vector<float> decode = c.srgb ? srgbDecode(c.depth) : powerLawDecode(c.depth, 2.2);
+  const std::vector<float> decode = c.decodeOf(c.depth);
   const uint32_t values = 1u << c.depth;
   // Every value in every band: 128 rows, one band each, each row a sweep of the values.
   const uint32_t sweep = std::min(values, 4096u);
   const uint32_t stride = values / sweep;
-  const uint32_t width = sweep + c.extra_columns;
+  const uint32_t regular = sweep + c.extra_columns;
+  const uint32_t width = regular + c.stray_columns;
+  const uint32_t container = (1u << c.bits) - 1;
   TestPlane plane(width, 128, c.bits, c.depth);
-  const auto original = [&](uint32_t x, uint32_t y) { return (x * stride + y) % values; };
-  plane.fill(original);
+  // Stray samples from the container's largest value down to the first value above the depth.
+  const auto raw = [&](uint32_t x, uint32_t y) {
+    if (x < regular) return (x * stride + y) % values;
+    return container - ((x - regular) * 131 + y) % (container + 1 - values);
+  };
+  const auto original = [&](uint32_t x, uint32_t y) { return std::min(raw(x, y), values - 1); };
+  plane.fill(raw);
   Applier applier = makeApplier(c.bits, c.depth, decode.data());
   ASSERT_TRUE(applier);
   const DeflickerGainTable table = gainTable(sweepGain);
@@ -244,14 +245,24 @@ TEST_P(LinearLight, EverySampleBecomesTheCodeOfItsLightTimesTheGain) {
 
 INSTANTIATE_TEST_SUITE_P(
     DecodeTables, LinearLight,
-    testing::Values(LinearCase{"PowerLaw8", 8, 8, false, 0}, LinearCase{"Srgb8", 8, 8, true, 0},
-                    LinearCase{"PowerLaw8UnevenRows", 8, 8, false, 0, 7},
-                    LinearCase{"PowerLaw6In8", 8, 6, false, 0, 3},
-                    LinearCase{"PowerLaw10In16", 16, 10, false, 0},
+    testing::Values(LinearCase{"PowerLaw8", 8, 8, gamma22Decode, 0},
+                    LinearCase{"Srgb8", 8, 8, srgbDecode, 0},
+                    LinearCase{"PowerLaw8UnevenRows", 8, 8, gamma22Decode, 0, 7},
+                    LinearCase{"PowerLaw6In8", 8, 6, gamma22Decode, 0, 3},
+                    LinearCase{"PowerLaw10In16", 16, 10, gamma22Decode, 0},
                     // Interpolated between every 64th value: the table entries and the
                     // interpolation round once each, so within two codes of the search.
-                    LinearCase{"PowerLaw16", 16, 16, false, 2},
-                    LinearCase{"Srgb16", 16, 16, true, 2}),
+                    LinearCase{"PowerLaw16", 16, 16, gamma22Decode, 2},
+                    LinearCase{"Srgb16", 16, 16, srgbDecode, 2},
+                    // Samples with bits above the depth: clamped to the largest value, never
+                    // looked up beyond the tables (one entry per value, and interpolated).
+                    LinearCase{"PowerLaw7In8StrayBits", 8, 7, gamma22Decode, 0, 0, 29},
+                    LinearCase{"PowerLaw10In16StrayBits", 16, 10, gamma22Decode, 0, 0, 29},
+                    LinearCase{"PowerLaw12In16StrayBits", 16, 12, gamma22Decode, 2, 0, 29},
+                    // Flat steps: limited range, whose footroom all decodes to black.
+                    LinearCase{"LimitedRange8", 8, 8, limitedRangeDecode, 0},
+                    LinearCase{"LimitedRange10In16", 16, 10, limitedRangeDecode, 0},
+                    LinearCase{"LimitedRange16", 16, 16, limitedRangeDecode, 2}),
     [](const testing::TestParamInfo<LinearCase>& param) { return std::string(param.param.name); });
 
 TEST(LinearLightChroma, ScalesAroundNeutralByTheFactorTheLightTakesAtNeutral) {

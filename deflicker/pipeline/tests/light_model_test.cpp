@@ -148,6 +148,28 @@ TEST(LightModel, TurnedOverBandingStillGetsAPositiveAmplitude) {
   EXPECT_GT(amplitude, 1e-3);
 }
 
+// The library inverts amplitude |cos| + offset with the amplitude it is given: a negative one
+// would turn its gains over. Whatever the exposure (short, between whole flicker periods where
+// the averaged banding turns over, at whole periods where it vanishes and rounding may leave a
+// trace below 0, long), the lamp's depth (steady light included) and the mains, the fit keeps
+// the amplitude at 0 or above.
+TEST(LightModel, TheAmplitudeIsNeverBelowZero) {
+  const double periods[] = {0.001, 0.3, 0.5, 0.99, 1.0,  1.01, 1.2, 1.5,
+                            1.8,   2.0, 2.5, 3.0,  3.49, 3.5,  7.3, 12.0};
+  for (double mains : {50.0, 60.0, 90.0}) {
+    for (double depth : {0.0, 0.3, 1.0}) {
+      const DeflickerLamp lamp{mains, depth, 0.4};
+      for (double p : periods) {
+        DeflickerLightModel model{};
+        ASSERT_EQ(deflicker_light_model_exposure(&lamp, p * flickerPeriodUs(lamp), &model), 0);
+        EXPECT_GE(model.band_amplitude, 0.0)
+            << mains << " Hz, depth " << depth << ", " << p << " flicker periods";
+        EXPECT_TRUE(std::isfinite(model.gain_offset)) << mains << " Hz, " << p << " periods";
+      }
+    }
+  }
+}
+
 TEST(SensorBanding, FollowsTheRectifiedSinesFirstHarmonicAndVanishesAtWholePeriods) {
   // |sin| = 2/pi - 4/pi * sum cos(2kx) / (4k^2 - 1): the flicker component has amplitude
   // 4/(3 pi) * depth, relative to the mean 1 - depth + 2 depth / pi. A window of length E

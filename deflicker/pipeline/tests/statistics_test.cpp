@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "deflicker_pipeline.h"
+#include "test_decode_tables.h"
 #include "test_planes.h"
 
 namespace {
 
+using pipeline_test::limitedRangeDecode;
 using pipeline_test::TestPlane;
 
 struct Reference {
@@ -240,6 +242,36 @@ TEST(PlaneStatisticsBounds, ARegionWhoseSumCouldReach2To31IsRefused) {
   EXPECT_EQ(deflicker_plane_statistics(over.get(), &sparse, &count, &sum, 1, &stats), 0);
 }
 
+// With a width the columns do not divide, the regions differ by a column, and the widest one,
+// ceil(width / C) columns, sets the bound: 128 rows of 16-bit white by 256 columns sum to
+// 2^31 - 2^15, by 257 beyond 2^31, though the narrowest region of the same grid would fit.
+TEST(PlaneStatisticsBounds, TheWidestRegionJudgesTheSum) {
+  struct Case {
+    uint32_t width;  // on 3 regions
+    int problem;
+  };
+  const Case cases[] = {
+      {766, DEFLICKER_GRID_FITS},  // regions of 255, 255 and 256 columns
+      {769, DEFLICKER_GRID_SUM},   // regions of 256, 256 and 257 columns
+  };
+  const DeflickerStatsGrid grid{1, 3, 1, nullptr};
+  for (const Case& c : cases) {
+    EXPECT_EQ(deflicker_grid_problem(c.width, 128, 16, &grid, 3), c.problem) << c.width;
+    TestPlane white(c.width, 128, 16, 0, 0);
+    white.fill([](uint32_t, uint32_t) { return 65535u; });
+    int32_t counts[3], sums[3];
+    DeflickerFrameStats stats{};
+    const int status = deflicker_plane_statistics(white.get(), &grid, counts, sums, 3, &stats);
+    if (c.problem != DEFLICKER_GRID_FITS) {
+      EXPECT_EQ(status, -1) << c.width;
+      continue;
+    }
+    ASSERT_EQ(status, 0) << c.width;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(sums[r], 65535 * counts[r]) << "region " << r;
+    EXPECT_EQ(counts[2], 256 * 128);
+  }
+}
+
 TEST(PlaneStatisticsBounds, NullArgumentsAreRefused) {
   TestPlane plane(8, 8, 8, 0);
   const DeflickerStatsGrid grid{2, 2, 1, nullptr};
@@ -268,6 +300,22 @@ TEST(LinearTable, ScalesTheDecodeTableToTheSamplesRange) {
   std::vector<uint16_t> again(256);
   ASSERT_EQ(deflicker_linear_table(scaled.data(), 8, again.data()), 0);
   for (int i = 0; i < 256; ++i) EXPECT_NEAR(again[i], table[i], 1) << i;
+}
+
+// Limited range: black and the footroom below it all decode to 0, a flat step, which a table
+// that is only non-decreasing may have; they all count as black.
+TEST(LinearTable, FlatStepsOfLimitedRangeCountAsBlack) {
+  for (uint32_t depth : {8u, 10u}) {
+    const std::vector<float> decode = limitedRangeDecode(depth);
+    const uint32_t last = (1u << depth) - 1, black = 16u << (depth - 8);
+    std::vector<uint16_t> table(last + 1, 0xEEEE);
+    ASSERT_EQ(deflicker_linear_table(decode.data(), depth, table.data()), 0) << depth;
+    for (uint32_t i = 0; i <= black; ++i) ASSERT_EQ(table[i], 0) << i << " of depth " << depth;
+    for (uint32_t i = black + 1; i <= last; ++i) {
+      ASSERT_EQ(table[i], std::lround(double{decode[i]} / decode[last] * last)) << i;
+    }
+    EXPECT_EQ(table[last], last);
+  }
 }
 
 TEST(LinearTable, RefusesTablesItCannotInvert) {

@@ -3,6 +3,12 @@
 
 namespace flicker {
 
+BandGains bandGainsOf(const DeflickerGainTable& table) {
+  BandGains gains;
+  for (size_t band = 0; band < gains.size(); ++band) gains[band] = table.gain[band];
+  return gains;
+}
+
 std::vector<double> rowGainsFromBands(const BandGains& gains, int rows) {
   std::vector<double> rowGains(static_cast<size_t>(rows));
   for (int row = 0; row < rows; ++row) {

@@ -20,6 +20,9 @@ inline int bandOfRow(int row, int rows) {
       deflicker_band_of_row(static_cast<uint32_t>(row), static_cast<uint32_t>(rows)));
 }
 
+// The 128 gains of a library table.
+BandGains bandGainsOf(const DeflickerGainTable& table);
+
 // The gain every row receives from a table.
 std::vector<double> rowGainsFromBands(const BandGains& gains, int rows);
 

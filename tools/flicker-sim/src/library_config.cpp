@@ -2,6 +2,7 @@
 #include "library_config.h"
 
 #include "formatted.h"
+#include "light_model.h"
 
 namespace flicker {
 
@@ -23,11 +24,12 @@ const char* timestampMeaning(TimestampConvention convention) {
 
 }  // namespace
 
-const char* valueOrigin(const std::optional<float>& given, AmplitudeModel model) {
-  return given ? "given" : amplitudeModelName(model);
+const char* valueOrigin(double given, uint32_t amplitude_model) {
+  return given >= 0.0 ? "given" : amplitudeModelName(amplitude_model);
 }
 
-std::string lightModelNote(const Lamp& lamp, double exposure_us, const LibrarySettings& settings) {
+std::string lightModelNote(const Lamp& lamp, double exposure_us,
+                           const DeflickerStreamSettings& settings) {
   const DeflickerLightModel exposure = exposureModelShape(lamp, exposure_us);
   const DeflickerLightModel lampOnly = lampModelShape(lamp);
   return formatted(
@@ -40,24 +42,8 @@ std::string lightModelNote(const Lamp& lamp, double exposure_us, const LibrarySe
       exposure.gain_offset, lampOnly.band_amplitude, lampOnly.gain_offset);
 }
 
-DeflickerConfig makeDeflickerConfig(const SensorTiming& timing, double frame_rate,
-                                    double exposure_us, const Lamp& lamp,
-                                    const LibrarySettings& settings) {
-  const DeflickerLightModel shape = lightModelShape(lamp, exposure_us, settings.amplitude_model);
-  const DeflickerSensorTiming sensor{frame_rate, timing.line_time_s * 1e6, 0.0,
-                                     static_cast<uint32_t>(timing.rows), 0};
-  DeflickerConfig config{};
-  deflicker_config_from_timing(&sensor, &shape, &config);
-  config.result_param_count = settings.result_param_count;
-  config.min_frames = settings.min_frames;
-  config.freq_resolution_hz = settings.freq_resolution_hz;
-  if (settings.band_amplitude) config.band_amplitude = *settings.band_amplitude;
-  if (settings.gain_offset) config.gain_offset = *settings.gain_offset;
-  return config;
-}
-
 void printLibraryConfig(FILE* out, const DeflickerConfig& config, const StatisticsGrid& grid,
-                        uint32_t exposure_us, TimestampConvention convention,
+                        uint32_t exposure_us, TimestampConvention convention, uint32_t table_target,
                         const std::string& modelNote) {
   std::fprintf(out, "DeflickerConfig handed to deflicker_init:\n");
   std::fprintf(out, "  scale_a.num = %u, scale_a.den = %u\n", config.scale_a.num,
@@ -78,7 +64,12 @@ void printLibraryConfig(FILE* out, const DeflickerConfig& config, const Statisti
                grid.rows, grid.columns, grid.region_height, exposure_us);
   std::fprintf(out, "  timestamp_us = %s [%s]\n", timestampMeaning(convention),
                timestampConventionName(convention));
-  std::fprintf(out, "  target_frame_id = frame_id + 1 (the table is applied to the next frame)\n");
+  if (table_target == DEFLICKER_TABLE_NEXT_FRAME) {
+    std::fprintf(out,
+                 "  target_frame_id = frame_id + 1 (the table is applied to the next frame)\n");
+  } else {
+    std::fprintf(out, "  target_frame_id = frame_id (the table is applied to the same frame)\n");
+  }
 }
 
 }  // namespace flicker

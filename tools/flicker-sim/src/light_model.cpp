@@ -8,30 +8,13 @@ namespace flicker {
 
 namespace {
 
-struct NamedModel {
-  AmplitudeModel model;
-  const char* name;
-};
-
-constexpr NamedModel kModelNames[] = {{AmplitudeModel::Exposure, "exposure"},
-                                      {AmplitudeModel::LampShape, "lamp"}};
-
 constexpr DeflickerLightModel kNoModel{NAN, NAN};
 
 }  // namespace
 
-const char* amplitudeModelName(AmplitudeModel model) {
-  for (const NamedModel& entry : kModelNames) {
-    if (entry.model == model) return entry.name;
-  }
-  return "?";
-}
-
-std::optional<AmplitudeModel> parseAmplitudeModel(std::string_view name) {
-  for (const NamedModel& entry : kModelNames) {
-    if (name == entry.name) return entry.model;
-  }
-  return std::nullopt;
+const char* amplitudeModelName(uint32_t model) {
+  const DeflickerSettingInfo* setting = deflicker_stream_setting_named("amplitude-model");
+  return model < setting->choice_count ? setting->choices[model].name : "?";
 }
 
 DeflickerLightModel lampModelShape(const Lamp& lamp) {
@@ -44,9 +27,9 @@ DeflickerLightModel exposureModelShape(const Lamp& lamp, double exposure_us) {
   return deflicker_light_model_exposure(&lamp, exposure_us, &shape) == 0 ? shape : kNoModel;
 }
 
-DeflickerLightModel lightModelShape(const Lamp& lamp, double exposure_us, AmplitudeModel model) {
-  return model == AmplitudeModel::LampShape ? lampModelShape(lamp)
-                                            : exposureModelShape(lamp, exposure_us);
+DeflickerLightModel lightModelShape(const Lamp& lamp, double exposure_us, uint32_t model) {
+  return model == DEFLICKER_AMPLITUDE_LAMP ? lampModelShape(lamp)
+                                           : exposureModelShape(lamp, exposure_us);
 }
 
 double sensorBandingAmplitude(const Lamp& lamp, double exposure_us) {

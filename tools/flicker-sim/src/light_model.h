@@ -1,28 +1,25 @@
 // Where the simulated pipeline takes band_amplitude and gain_offset from: the light model of
 // deflicker_pipeline, offset + amplitude * |cos| with mean 1 over a flicker period.
 //
-//  - Exposure (the default): fitted to the light a row records, the lamp integrated over the
+//  - exposure (the default): fitted to the light a row records, the lamp integrated over the
 //    exposure window, as a careful pipeline does.
-//  - Lamp: the lamp's own shape. It ignores that a row integrates the light over its exposure,
+//  - lamp: the lamp's own shape. It ignores that a row integrates the light over its exposure,
 //    so it overstates the banding the sensor sees, the more the longer the exposure.
 #pragma once
 
-#include <optional>
-#include <string_view>
+#include <cstdint>
 
 #include "lamp.h"
 
 namespace flicker {
 
-enum class AmplitudeModel { Exposure, LampShape };
-
-const char* amplitudeModelName(AmplitudeModel model);
-std::optional<AmplitudeModel> parseAmplitudeModel(std::string_view name);
+// The name of a DeflickerAmplitudeModel, as the stream's setting names its choices.
+const char* amplitudeModelName(uint32_t model);
 
 // The fits of deflicker_pipeline for a lamp the scenario has already checked.
 DeflickerLightModel lampModelShape(const Lamp& lamp);
 DeflickerLightModel exposureModelShape(const Lamp& lamp, double exposure_us);
-DeflickerLightModel lightModelShape(const Lamp& lamp, double exposure_us, AmplitudeModel model);
+DeflickerLightModel lightModelShape(const Lamp& lamp, double exposure_us, uint32_t model);
 
 // Amplitude, relative to the mean, of the flicker-frequency component of the light that a row
 // integrates over the exposure: the banding that reaches the sensor before any noise.

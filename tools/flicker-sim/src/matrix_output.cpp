@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formatted.h"
+#include "light_model.h"
 #include "matrix_heat_map.h"
 #include "matrix_summary.h"
 #include "run_json.h"
@@ -42,6 +43,10 @@ constexpr Column kColumns[] = {
     {"ideal_change_db", 15, Format::Fixed2},
     {"phase_error_deg", 15, Format::Fixed1},
     {"abs_phase_error_deg", 19, Format::Fixed1},
+    {"guard", 15, Format::Text},
+    {"frames_guarded", 14, Format::Whole},
+    {"raw_detection", 13, Format::Text},
+    {"raw_change_db", 13, Format::Fixed2},
 };
 
 std::string cellText(const Json& value, Format format) {
@@ -99,25 +104,34 @@ std::string matrixCsv(const std::vector<Condition>& conditions) {
   return csv;
 }
 
-std::string modelDescription(const LibrarySettings& library) {
-  std::string text = library.amplitude_model == AmplitudeModel::Exposure
+std::string modelDescription(const DeflickerStreamSettings& stream) {
+  std::string text = stream.amplitude_model == DEFLICKER_AMPLITUDE_EXPOSURE
                          ? "fitted to the light a row integrates over each condition's exposure"
                          : "from the lamp's shape alone, the same for every exposure";
-  text += formatted(" (--amplitude-model %s)", amplitudeModelName(library.amplitude_model));
-  if (library.band_amplitude) {
-    text += formatted("; band_amplitude given: %.4g", static_cast<double>(*library.band_amplitude));
+  text += formatted(" (--amplitude-model %s)", amplitudeModelName(stream.amplitude_model));
+  if (stream.band_amplitude >= 0.0) {
+    text += formatted("; band_amplitude given: %.4g", stream.band_amplitude);
   }
-  if (library.gain_offset) {
-    text += formatted("; gain_offset given: %.4g", static_cast<double>(*library.gain_offset));
+  if (stream.gain_offset >= 0.0) {
+    text += formatted("; gain_offset given: %.4g", stream.gain_offset);
   }
   return text;
+}
+
+// How the stream applies the library's tables.
+std::string streamLine(const DeflickerStreamSettings& stream) {
+  return formatted("align-phase %s, guard %s, flatten-scene %s, apply-to %s",
+                   stream.align_phase != 0 ? "on" : "off", stream.guard != 0 ? "on" : "off",
+                   stream.flatten_scene != 0 ? "on" : "off",
+                   stream.table_target == DEFLICKER_TABLE_NEXT_FRAME ? "next-frame"
+                                                                     : "same-frame");
 }
 
 std::string sensorLine(const Scenario& base) {
   return formatted(
       "%dx%d sensor, grid %ux%u, depth %.2f, read noise %.2f DN, shot noise %.3f DN/DN, seed "
       "%llu, timestamp %s",
-      base.width, base.height, base.grid_rows, base.grid_columns, base.lamp.depth,
+      base.width, base.height, base.stream.grid_rows, base.stream.grid_columns, base.lamp.depth,
       base.noise.read_dn, base.noise.shot_gain, static_cast<unsigned long long>(base.seed),
       timestampConventionName(base.convention));
 }
@@ -125,7 +139,7 @@ std::string sensorLine(const Scenario& base) {
 std::string runLine(const Scenario& base) {
   return formatted(
       "freq_resolution_hz %.3g, min_frames %u, %s measured after the first result (cap %s)",
-      static_cast<double>(base.library.freq_resolution_hz), base.library.min_frames,
+      base.stream.freq_resolution_hz, base.stream.min_frames,
       counted(base.measured_frames, "frame").c_str(), counted(base.frames, "frame").c_str());
 }
 
@@ -138,8 +152,7 @@ void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& ax
       Scenario scenario = base;
       scenario.lamp.mains_hz = supply;
       scenario.exposure_us = entry.exposureUs(supply);
-      const DeflickerConfig config = makeDeflickerConfig(
-          scenarioTiming(scenario), 1.0, scenario.exposure_us, scenario.lamp, scenario.library);
+      const DeflickerConfig config = planStream(scenario).config;
       line += formatted("  %.0f us %.3f / %.3f", scenario.exposure_us,
                         static_cast<double>(config.band_amplitude),
                         static_cast<double>(config.gain_offset));
@@ -151,7 +164,7 @@ void printLightModelValues(FILE* out, const Scenario& base, const MatrixAxes& ax
 void printPreamble(FILE* out, const Scenario& base, const MatrixAxes& axes) {
   std::fprintf(out, "# flicker-sim matrix: %s, %s\n", sensorLine(base).c_str(),
                runLine(base).c_str());
-  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.library).c_str());
+  std::fprintf(out, "# band_amplitude / gain_offset: %s\n", modelDescription(base.stream).c_str());
   printLightModelValues(out, base, axes);
   std::fprintf(out,
                "# change_db = banding with the library's gains - banding before (dB; negative "
@@ -183,15 +196,18 @@ std::string writeHeatMap(const Options& options, const std::vector<Condition>& c
                                 c.matrix_case->readout, c.summary.change_db, c.summary.detection});
   }
   const std::string title = formatted(
-      "libdeflicker's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
+      "The stream's gains in %s: %d helped, %d harmed, %d neutral; detection locked in %d",
       counted(tally.conditions, "condition").c_str(), tally.helped, tally.harmed, tally.neutral,
       tally.locked);
-  const std::string median = formatted("median change_db %s, %s where banding reaches the sensor",
-                                       signedDecibels(tally.median_change_db).c_str(),
-                                       signedDecibels(tally.median_change_db_with_flicker).c_str());
+  const std::string median =
+      formatted("median change_db %s, %s where banding reaches the sensor, %s where locked; %s",
+                signedDecibels(tally.median_change_db).c_str(),
+                signedDecibels(tally.median_change_db_with_flicker).c_str(),
+                signedDecibels(tally.median_change_db_locked).c_str(),
+                streamLine(options.scenario.stream).c_str());
   const HeatMapTitle heading{
       title,
-      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.library),
+      {median, "band_amplitude and gain_offset " + modelDescription(options.scenario.stream),
        sensorLine(options.scenario), runLine(options.scenario)}};
   const std::string path = options.out_dir + "/matrix.png";
   tools::writeFile(path, "picture", matrixHeatMapPng(heatMapLayout(options.axes), cells, heading));
@@ -203,6 +219,11 @@ Json matrixJson(const std::vector<Condition>& conditions, const MatrixSummary& t
   json["conditions"] = Json::array();
   for (const Condition& condition : conditions) json["conditions"].push_back(condition.json);
   json["summary"] = matrixSummaryJson(tally);
+  if (!conditions.empty() && conditions.front().summary.has_raw) {
+    std::vector<Summary> raw;
+    for (const Condition& condition : conditions) raw.push_back(rawSummary(condition.summary));
+    json["raw_summary"] = matrixSummaryJson(tallyConditions(raw));
+  }
   return json;
 }
 
@@ -248,7 +269,7 @@ void writeMatrixResults(FILE* out, const Options& options, const std::vector<Con
   if (options.json) {
     std::fprintf(out, "%s\n", matrixJson(conditions, tally).dump(2).c_str());
   } else {
-    printMatrixSummary(out, tally);
+    printMatrixSummaries(out, summariesOf(conditions));
   }
   writeFiles(out, options, conditions, tally, csv);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "matrix_cases.h"
-#include "options.h"
 #include "report.h"
+#include "run_options.h"
 #include "tool_common/checked_files.h"
 
 namespace flicker {

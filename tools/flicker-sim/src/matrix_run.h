@@ -3,7 +3,7 @@
 // conditions run (matrix_output.h).
 #pragma once
 
-#include "options.h"
+#include "run_options.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/deflicker_entries.h"
 #include "tool_common/stdout_capture.h"

@@ -54,7 +54,7 @@ std::string signedDecibels(double value) {
 
 MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
   MatrixSummary tally;
-  std::vector<double> changes, changesWithFlicker;
+  std::vector<double> changes, changesWithFlicker, changesLocked;
   for (const Summary& summary : summaries) {
     ++tally.conditions;
     countIn(kDetectionCounters, summary.detection, &tally);
@@ -62,22 +62,34 @@ MatrixSummary tallyConditions(const std::vector<Summary>& summaries) {
     if (!std::isfinite(summary.change_db)) continue;
     changes.push_back(summary.change_db);
     if (summary.detection != Detection::NoFlicker) changesWithFlicker.push_back(summary.change_db);
+    if (summary.detection == Detection::Locked) changesLocked.push_back(summary.change_db);
   }
   tally.median_change_db = median(changes);
   tally.median_change_db_with_flicker = median(changesWithFlicker);
+  tally.median_change_db_locked = median(changesLocked);
   return tally;
 }
 
-void printMatrixSummary(FILE* out, const MatrixSummary& s) {
-  std::fprintf(out, "# summary: %s\n", counted(s.conditions, "condition").c_str());
-  std::fprintf(out, "#   detection: %d locked, %d wrong, %d none, %d no-flicker\n", s.locked,
-               s.wrong, s.none, s.no_flicker);
+void printMatrixSummary(FILE* out, const MatrixSummary& s, const char* figure) {
+  std::fprintf(out, "#   %s: detection %d locked, %d wrong, %d none, %d no-flicker\n", figure,
+               s.locked, s.wrong, s.none, s.no_flicker);
   std::fprintf(out,
-               "#   change_db: %d helped (below -%.0f dB), %d harmed (above +%.0f dB), %d neutral, "
-               "%d without a result; median %s (%s where banding reaches the sensor)\n",
-               s.helped, kOutcomeThresholdDb, s.harmed, kOutcomeThresholdDb, s.neutral, s.no_result,
-               signedDecibels(s.median_change_db).c_str(),
-               signedDecibels(s.median_change_db_with_flicker).c_str());
+               "#   %s: %d helped (below -%.0f dB), %d harmed (above +%.0f dB), %d neutral, "
+               "%d without a result; median %s (%s where banding reaches the sensor, %s where "
+               "the detection locked)\n",
+               figure, s.helped, kOutcomeThresholdDb, s.harmed, kOutcomeThresholdDb, s.neutral,
+               s.no_result, signedDecibels(s.median_change_db).c_str(),
+               signedDecibels(s.median_change_db_with_flicker).c_str(),
+               signedDecibels(s.median_change_db_locked).c_str());
+}
+
+void printMatrixSummaries(FILE* out, const std::vector<Summary>& summaries) {
+  std::fprintf(out, "# summary: %s\n", counted(static_cast<int>(summaries.size()), "condition").c_str());
+  printMatrixSummary(out, tallyConditions(summaries), "change_db");
+  if (summaries.empty() || !summaries.front().has_raw) return;
+  std::vector<Summary> raw;
+  for (const Summary& summary : summaries) raw.push_back(rawSummary(summary));
+  printMatrixSummary(out, tallyConditions(raw), "raw_change_db");
 }
 
 nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& s) {
@@ -93,6 +105,7 @@ nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& s) {
   json["no_result"] = s.no_result;
   json["median_change_db"] = jsonNumber(s.median_change_db);
   json["median_change_db_with_flicker"] = jsonNumber(s.median_change_db_with_flicker);
+  json["median_change_db_locked"] = jsonNumber(s.median_change_db_locked);
   return json;
 }
 

@@ -22,16 +22,22 @@ struct MatrixSummary {
   int neutral = 0;
   int no_result = 0;
   double median_change_db = 0.0;  // over the conditions with a result; NaN without any
-  // The same over the conditions where banding reaches the sensor.
+  // The same over the conditions where banding reaches the sensor, and where the detection
+  // locked.
   double median_change_db_with_flicker = 0.0;
+  double median_change_db_locked = 0.0;
 };
 
 MatrixSummary tallyConditions(const std::vector<Summary>& summaries);
 
+// The closing summary: the stream's figures, then the library's table applied as it is (when
+// the run measured it beside the stream's).
+void printMatrixSummaries(FILE* out, const std::vector<Summary>& summaries);
+
 // "+1.23 dB", or "none" for a median over no condition.
 std::string signedDecibels(double value);
 
-void printMatrixSummary(FILE* out, const MatrixSummary& summary);
+void printMatrixSummary(FILE* out, const MatrixSummary& summary, const char* figure);
 
 nlohmann::ordered_json matrixSummaryJson(const MatrixSummary& summary);
 

@@ -2,6 +2,7 @@
 #include "option_table.h"
 
 #include <algorithm>
+#include <deque>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -24,19 +25,71 @@ using tools::UsageError;
 
 constexpr uint32_t kMostFrames = 100000;
 constexpr uint32_t kMostPixels = 8192;
-constexpr uint32_t kMostGridRows = 512;  // the library's limit of statistics rows
-constexpr double kMostSupplyHz = 1000.0;
 constexpr double kLeastFrameRate = 1.0;
 constexpr double kMostFrameRate = 1000.0;
-constexpr double kLeastResolutionHz = 0.01;
-constexpr double kMostResolutionHz = 10000.0;  // coarser: the library observes one frame period
 
-// The supplies whose flicker the library labels (100, 120 and 180 Hz): with any other the
-// detection could never be judged locked.
-constexpr double kSupplies[] = {50.0, 60.0, 90.0};
+const DeflickerSettingInfo& streamSetting(const char* name) {
+  return *deflicker_stream_setting_named(name);
+}
 
+// The supplies whose flicker the library labels (100, 120 and 180 Hz), as the stream's
+// mains-frequency setting allows them: with any other the detection could never be judged
+// locked.
 bool isSupply(double hz) {
-  return std::find(std::begin(kSupplies), std::end(kSupplies), hz) != std::end(kSupplies);
+  return deflicker_stream_setting_accepts(&streamSetting("mains-frequency"), hz) != 0;
+}
+
+// Texts made from the settings live as long as the option table that points at them.
+const char* kept(std::string text) {
+  static std::deque<std::string> texts;
+  texts.push_back(std::move(text));
+  return texts.back().c_str();
+}
+
+std::string ruleOf(const DeflickerSettingInfo& info) {
+  const int length = deflicker_stream_setting_rule(&info, nullptr, 0);
+  std::string rule(static_cast<size_t>(length), '\0');
+  deflicker_stream_setting_rule(&info, rule.data(), rule.size() + 1);
+  return rule;
+}
+
+std::string valueText(const DeflickerSettingInfo& info, double value) {
+  if (info.kind == DEFLICKER_SETTING_CHOICE) return info.choices[static_cast<size_t>(value)].name;
+  if (info.kind == DEFLICKER_SETTING_SWITCH) return value != 0.0 ? "on" : "off";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The default of a setting as the usage shows it, or nullptr for one that is derived unless
+// given.
+const char* fallbackOf(const DeflickerSettingInfo& info) {
+  if (info.fallback == info.automatic) return nullptr;
+  return kept(valueText(info, info.fallback));
+}
+
+// An option that sets a stream setting: its rule, default and description are the setting's.
+FlickerOption settingOption(const char* name, const char* metavar, const char* setting, Mode mode,
+                            ApplyOption apply) {
+  const DeflickerSettingInfo& info = streamSetting(setting);
+  const char* derived =
+      std::isnan(info.automatic) ? nullptr : kept(std::string(info.automatic_meaning));
+  return FlickerOption{name,
+                       metavar,
+                       kept(ruleOf(info)),
+                       fallbackOf(info),
+                       derived,
+                       kept(std::string(info.description) + " (" + info.name + ")"),
+                       mode,
+                       std::move(apply)};
+}
+
+// The option sets the stream's own setting.
+FlickerOption streamOption(const char* name, const char* metavar, const char* setting) {
+  const DeflickerSettingInfo* info = &streamSetting(setting);
+  return settingOption(name, metavar, setting, Mode::Any, [info](Options& o, const OptionValue& v) {
+    deflicker_stream_setting_set(&o.scenario.stream, info, v.setting(*info));
+  });
 }
 
 // The shared parsers say what the text is not; the refusal here also says what it must be.
@@ -91,6 +144,29 @@ std::pair<uint32_t, uint32_t> OptionValue::pair(uint32_t low, uint32_t high) con
   return {countOf(text_.substr(0, x), low, high), countOf(text_.substr(x + 1), low, high)};
 }
 
+double OptionValue::setting(const DeflickerSettingInfo& info) const {
+  double value = 0.0;
+  switch (info.kind) {
+    case DEFLICKER_SETTING_CHOICE:
+      for (uint32_t i = 0; i < info.choice_count; ++i) {
+        if (text() == info.choices[i].name) return i;
+      }
+      refuse();
+    case DEFLICKER_SETTING_SWITCH:
+      if (text() == "on") return 1.0;
+      if (text() == "off") return 0.0;
+      refuse();
+    case DEFLICKER_SETTING_COUNT:
+      value = count(static_cast<uint32_t>(info.minimum), static_cast<uint32_t>(info.maximum));
+      break;
+    default:
+      value = real(info.minimum, info.maximum);
+      break;
+  }
+  if (!deflicker_stream_setting_accepts(&info, value)) refuse();
+  return value;
+}
+
 std::vector<std::string> OptionValue::items() const {
   std::vector<std::string> entries;
   size_t start = 0;
@@ -134,22 +210,54 @@ OptionSection sceneAndLamp() {
       {{"--scene", "PNG", "a PNG file of 1 to 8192 pixels on each side", nullptr,
         "the built-in test scene", "scene image, made grey and resampled to the sensor", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
-       {"--mains", "HZ", "50, 60 or 90 Hz", "50", nullptr,
-        "supply frequency of the lamp: 50 or 60 (mains; 100/120 Hz flicker), 90 (180 Hz "
-        "flicker), the flicker frequencies the library labels",
-        Mode::Single,
+       {"--scene-motion", "M", "still, pan or cut", "still", nullptr,
+        "still; pan: the scene moves down one row per frame; cut: it turns upside down in the "
+        "middle of the measured frames",
+        Mode::Any,
         [](Options& o, const OptionValue& v) {
-          const double hz = v.real(0.0, kMostSupplyHz, true);
-          if (!isSupply(hz)) v.refuse();
-          o.scenario.lamp.mains_hz = hz;
+          const std::optional<SceneMotion> motion = parseSceneMotion(v.text());
+          if (!motion) v.refuse();
+          o.scenario.motion = *motion;
         }},
-       {"--depth", "D", "a number from 0 to 1", "0.5", nullptr,
-        "modulation depth: the light dips to 1-D of its peak", Mode::Any,
-        [](Options& o, const OptionValue& v) { o.scenario.lamp.depth = v.real(0.0, 1.0); }},
+       settingOption("--mains", "HZ", "mains-frequency", Mode::Single,
+                     [](Options& o, const OptionValue& v) {
+                       o.scenario.lamp.mains_hz = v.setting(streamSetting("mains-frequency"));
+                     }),
+       settingOption("--depth", "D", "lamp-depth", Mode::Any,
+                     [](Options& o, const OptionValue& v) {
+                       o.scenario.lamp.depth = v.setting(streamSetting("lamp-depth"));
+                     }),
        {"--mains-phase", "DEG", "an angle from -360 to 360 degrees", "30", nullptr,
         "supply phase at the simulation's start", Mode::Any, [](Options& o, const OptionValue& v) {
           o.scenario.lamp.phase_rad = v.real(-360.0, 360.0) * std::numbers::pi / 180.0;
         }}}};
+}
+
+// "RxC": the stream's grid-rows and grid-columns in one value.
+FlickerOption gridOption() {
+  const DeflickerSettingInfo& rows = streamSetting("grid-rows");
+  const DeflickerSettingInfo& columns = streamSetting("grid-columns");
+  return FlickerOption{
+      "--grid",
+      "RxC",
+      kept("RxC with R from " + valueText(rows, rows.minimum) + " to " +
+           valueText(rows, rows.maximum) + " rows and C from " +
+           valueText(columns, columns.minimum) + " to " + valueText(columns, columns.maximum) +
+           " regions per row"),
+      kept(valueText(rows, rows.fallback) + "x" + valueText(columns, columns.fallback)),
+      nullptr,
+      "statistics grid: rows (dividing the sensor rows) x regions per row (grid-rows, "
+      "grid-columns)",
+      Mode::Any,
+      [](Options& o, const OptionValue& v) {
+        const auto [rowCount, columnCount] = v.pair(1u, kMostPixels);
+        if (deflicker_stream_setting_set(&o.scenario.stream, &streamSetting("grid-rows"),
+                                         rowCount) != 0 ||
+            deflicker_stream_setting_set(&o.scenario.stream, &streamSetting("grid-columns"),
+                                         columnCount) != 0) {
+          v.refuse();
+        }
+      }};
 }
 
 OptionSection sensor() {
@@ -181,14 +289,8 @@ OptionSection sensor() {
        {"--line-time-us", "T", "a time above 0 and at most 100000 us", nullptr,
         "from --readout-share", "line time; overrides --readout-share", Mode::Single,
         [](Options& o, const OptionValue& v) { o.scenario.line_time_us = v.real(0.0, 1e5, true); }},
-       {"--grid", "RxC", "RxC with R from 1 to 512 rows and C from 1 regions per row", "64x16",
-        nullptr, "statistics grid: rows (dividing the sensor rows) x regions per row", Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          const auto [rows, columns] = v.pair(1u, kMostPixels);
-          if (rows > kMostGridRows) v.refuse();
-          o.scenario.grid_rows = rows;
-          o.scenario.grid_columns = columns;
-        }},
+       gridOption(),
+       streamOption("--grid-subsample", "N", "grid-subsample"),
        {"--noise", "K", "a scale from 0 to 100", "1", nullptr,
         "scale of the shot and read noise, 0 for none", Mode::Any,
         [](Options& o, const OptionValue& v) {
@@ -204,46 +306,32 @@ OptionSection sensor() {
         }}}};
 }
 
+// flicker-sim plays an ISP, which applies a frame's table to the next frame: its default is the
+// stream's other choice.
+FlickerOption applyToOption() {
+  FlickerOption option = streamOption("--apply-to", "FRAME", "apply-to");
+  option.fallback = "next-frame";
+  option.help = kept(std::string(option.help) +
+                     "; flicker-sim plays an ISP and applies to the next frame by default");
+  return option;
+}
+
 OptionSection libraryConfiguration() {
   return {
       "Library configuration",
       {{"--library", "PATH", "a file name", FLICKER_SIM_DEFAULT_LIBRARY, nullptr,
         "libdeflicker to load", Mode::Any,
         [](Options& o, const OptionValue& v) { o.library_path = v.text(); }},
-       {"--freq-resolution", "HZ", "a frequency from 0.01 to 10000 Hz", "2", nullptr,
-        "freq_resolution_hz; its detection window must fit the library's signal (DETECTION "
-        "WINDOW below)",
-        Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          o.scenario.library.freq_resolution_hz =
-              static_cast<float>(v.real(kLeastResolutionHz, kMostResolutionHz));
-        }},
-       {"--min-frames", "N", "a whole number from 0 to 1000", "2", nullptr, "min_frames", Mode::Any,
-        [](Options& o, const OptionValue& v) { o.scenario.library.min_frames = v.count(0, 1000); }},
-       {"--result-param-count", "N", "2, 3 or 4", "2", nullptr, "result_param_count", Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          o.scenario.library.result_param_count = v.count(2, 4);
-        }},
-       {"--amplitude-model", "M", "exposure or lamp", "exposure", nullptr,
-        "where band_amplitude and gain_offset come from: exposure, the light model offset + "
-        "amplitude*|cos| fitted to the light a row integrates over its exposure; lamp, the "
-        "lamp's own shape whatever the exposure",
-        Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          const std::optional<AmplitudeModel> model = parseAmplitudeModel(v.text());
-          if (!model) v.refuse();
-          o.scenario.library.amplitude_model = *model;
-        }},
-       {"--band-amplitude", "A", "a number from 0 to 10", nullptr, "from the amplitude model",
-        "band_amplitude, winning over the model", Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          o.scenario.library.band_amplitude = static_cast<float>(v.real(0.0, 10.0));
-        }},
-       {"--gain-offset", "O", "a number from 0 to 10", nullptr, "from the amplitude model",
-        "gain_offset, winning over the model", Mode::Any,
-        [](Options& o, const OptionValue& v) {
-          o.scenario.library.gain_offset = static_cast<float>(v.real(0.0, 10.0));
-        }},
+       streamOption("--freq-resolution", "HZ", "freq-resolution"),
+       streamOption("--min-frames", "N", "min-frames"),
+       streamOption("--result-param-count", "N", "result-param-count"),
+       streamOption("--amplitude-model", "M", "amplitude-model"),
+       streamOption("--band-amplitude", "A", "band-amplitude"),
+       streamOption("--gain-offset", "O", "gain-offset"),
+       applyToOption(),
+       streamOption("--align-phase", "on|off", "align-phase"),
+       streamOption("--guard", "on|off", "guard"),
+       streamOption("--flatten-scene", "on|off", "flatten-scene"),
        {"--call-timeout", "S", "a whole number of seconds from 1 to 3600", "30", nullptr,
         "longest a call into the library may take, loading included; one that takes longer ends "
         "the run with exit status 1 naming the entry point",
@@ -286,9 +374,11 @@ OptionSection run() {
         "back, in --video-format: their banding is measured over the run's measured frames and "
         "pipeline.png drawn from them",
         Mode::Single, [](Options& o, const OptionValue& v) { o.processed_path = v.text(); }},
-       {"--video-format", "F", "gray16-le or i420", "gray16-le", nullptr,
+       {"--video-format", "F", "gray16-le, i420 or gray8", "gray16-le", nullptr,
         "single run: format of --video and --processed: gray16-le keeps the 10-bit samples "
-        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma",
+        "(scaled to 16 bits), i420 rounds them to 8 bits beside neutral chroma (both linear in "
+        "light and stating so), gray8 codes them with the sRGB transfer function and states no "
+        "colorimetry, as most 8-bit video comes",
         Mode::Single,
         [](Options& o, const OptionValue& v) {
           const std::optional<VideoFormat> format = parseVideoFormat(v.text());
@@ -312,7 +402,7 @@ OptionSection matrix() {
        {"--matrix-mains", "LIST", "a list of 50, 60 and 90 Hz", "50,60", nullptr,
         "supply frequencies", Mode::Matrix,
         [](Options& o, const OptionValue& v) {
-          o.axes.supplies_hz = v.reals(0.0, kMostSupplyHz, true);
+          o.axes.supplies_hz = v.reals(0.0, 1000.0, true);
           if (!std::all_of(o.axes.supplies_hz.begin(), o.axes.supplies_hz.end(), isSupply)) {
             v.refuse();
           }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options.h"
+#include "run_options.h"
 
 namespace flicker {
 
@@ -38,6 +38,9 @@ class OptionValue {
   std::vector<double> reals(double low, double high, bool above_low = false) const;
   // A comma-separated list of entries as they are.
   std::vector<std::string> items() const;
+  // A value of a stream setting, by the setting's rule: a number within its range (and among
+  // its allowed values), a whole number, or the name of one of its choices.
+  double setting(const DeflickerSettingInfo& info) const;
 
   [[noreturn]] void refuse() const;
   // Refuses a list in which `item` repeats an earlier entry.

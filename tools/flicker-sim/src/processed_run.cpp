@@ -51,7 +51,7 @@ PipelineFigures measurePipeline(const Scenario& scenario, const BandingMeasure& 
   double after = 0.0;
   for (uint32_t n = figures.first_measured; n < figures.first_measured + figures.measured; ++n) {
     after +=
-        measure.banding(measure.profile(rowMeans(video.luma(n), scenario.width, scenario.height)));
+        measure.banding(measure.profile(rowMeans(video.luma(n), scenario.width, scenario.height), n));
   }
   figures.after_db =
       figures.measured > 0 ? amplitudeToDb(after / figures.measured) : summary.before_db;
@@ -70,7 +70,8 @@ std::string pipelinePicture(const Scenario& scenario, const BandingMeasure& meas
   frame.before = samplesOf(snapshot.raw);
   frame.after = video.luma(snapshot.frame);
   frame.before_profile = snapshot.profile;
-  frame.after_profile = measure.profile(rowMeans(frame.after, frame.width, frame.height));
+  frame.after_profile =
+      measure.profile(rowMeans(frame.after, frame.width, frame.height), snapshot.frame);
   PipelineCaption caption;
   caption.condition = conditionLabel(scenario);
   caption.pipeline = "the pipeline (" + fileName(video.path()) + ")";

@@ -24,6 +24,8 @@ const char* tableName(TableSource source) {
       return "library";
     case TableSource::Refused:
       return "refused";
+    case TableSource::Guarded:
+      return "guarded";
   }
   return "?";
 }
@@ -64,6 +66,8 @@ void averageBanding(const Scenario& scenario, const RunResult& result, Summary* 
   for (const FrameRecord& record : result.frames) {
     if (!measured(scenario, result, record)) continue;
     ++summary->measured_frames;
+    summary->guard = record.guard;
+    if (record.table == TableSource::Guarded) ++summary->frames_guarded;
     before += record.before;
     library += record.library;
     ideal += record.ideal;
@@ -156,18 +160,29 @@ void printBanding(FILE* out, const Summary& summary) {
                "means less banding:\n",
                summary.true_banding_hz, counted(summary.measured_frames, "frame").c_str());
   std::fprintf(out, "  before compensation   %8.2f dB\n", summary.before_db);
-  std::fprintf(out, "  library's 128 gains   %8.2f dB   change_db %+.2f dB (%s)\n",
+  std::fprintf(out, "  the stream's gains    %8.2f dB   change_db %+.2f dB (%s)\n",
                summary.library_db, summary.change_db, outcomeName(outcomeOf(summary)));
+  if (summary.has_raw) {
+    std::fprintf(out,
+                 "  library's table as is %8.2f dB   raw_change_db %+.2f dB (a second instance "
+                 "on the frames' own statistics, detection %s)\n",
+                 summary.raw_library_db, summary.raw_change_db,
+                 detectionName(summary.raw_detection));
+  }
   std::fprintf(out, "  ideal 128 gains       %8.2f dB   ideal_change_db %+.2f dB\n",
                summary.ideal_db, summary.ideal_change_db);
+  std::fprintf(out, "  guard: %s; it held back the table of %s of the %d measured\n",
+               deflicker_guard_state_name(summary.guard),
+               counted(summary.frames_guarded, "frame").c_str(), summary.measured_frames);
   if (std::isnan(summary.phase_error_deg)) {
     std::fprintf(out,
-                 "  phase error of the library's table: none to measure (no banding reaches the "
-                 "sensor, or the table's gains are all equal)\n");
+                 "  phase error of the stream's table: none to measure (no banding reaches the "
+                 "sensor, the guard held every table back, or the table's gains are all "
+                 "equal)\n");
     return;
   }
   std::fprintf(out,
-               "  phase error of the library's table against the true flicker: mean %.1f deg, "
+               "  phase error of the stream's table against the true flicker: mean %.1f deg, "
                "mean magnitude %.1f deg\n",
                summary.phase_error_deg, summary.abs_phase_error_deg);
 }
@@ -181,7 +196,23 @@ Summary summarize(const Scenario& scenario, const RunResult& result) {
       amplitudeToDb(sensorBandingAmplitude(scenario.lamp, scenario.exposure_us));
   judgeDetection(scenario, result, &summary);
   averageBanding(scenario, result, &summary);
+  if (result.raw) {
+    const Summary raw = summarize(scenario, *result.raw);
+    summary.has_raw = true;
+    summary.raw_library_db = raw.library_db;
+    summary.raw_change_db = raw.change_db;
+    summary.raw_detection = raw.detection;
+  }
   return summary;
+}
+
+Summary rawSummary(const Summary& summary) {
+  Summary raw = summary;
+  if (!summary.has_raw) return raw;
+  raw.library_db = summary.raw_library_db;
+  raw.change_db = summary.raw_change_db;
+  raw.detection = summary.raw_detection;
+  return raw;
 }
 
 Outcome outcomeOf(const Summary& summary) {

@@ -27,9 +27,20 @@ struct Summary {
   int detections = 0;                                   // published results
   int detections_locked = 0;
   Detection detection = Detection::None;
+  uint32_t guard = DEFLICKER_GUARD_OFF;  // the stream's guard after the last measured frame
+  int frames_guarded = 0;                // measured frames whose table the guard held back
+  // The library's table applied as it is, beside the stream's (the run's raw result); without
+  // one the stream itself applies the library's table as it is.
+  bool has_raw = false;
+  double raw_library_db = 0.0;
+  double raw_change_db = 0.0;
+  Detection raw_detection = Detection::None;
 };
 
 Summary summarize(const Scenario& scenario, const RunResult& result);
+
+// The summary's raw figures in place of the stream's (the same summary without raw figures).
+Summary rawSummary(const Summary& summary);
 
 // What the library's gains did to the banding of a condition.
 enum class Outcome {

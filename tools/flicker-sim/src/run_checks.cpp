@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "banding.h"
-#include "detection_window.h"
 #include "formatted.h"
+#include "lamp.h"
 #include "matrix_cases.h"
 #include "matrix_output.h"
 #include "rolling_shutter.h"
@@ -48,45 +49,70 @@ void checkMatrixSize(const MatrixAxes& axes) {
       axes.readout_shares.size(), kMostConditions));
 }
 
-std::string windowSize(const DetectionWindow& window) {
-  if (window.fft_length > kSignalSamples) {
+std::string windowSize(const DeflickerDetectionWindow& window) {
+  if (window.fft_length > DEFLICKER_SIGNAL_NUM_MAX) {
     return formatted("an FFT of %llu samples", static_cast<unsigned long long>(window.fft_length));
   }
   return formatted("%u frames of %u samples (%.0f samples)", window.frames,
-                   window.samples_per_frame, static_cast<double>(window.spannedSamples()));
+                   window.samples_per_frame,
+                   static_cast<double>(window.samples_per_frame) * window.frames);
 }
 
-// The library plans its detection window on the first frame and refuses every frame of a plan
-// that does not fit its signal; and a run must last long enough for the window, the frame that
-// returns the first result and the frames to measure after it.
-DetectionWindow plannedWindow(const Scenario& s) {
-  const DeflickerConfig config =
-      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.exposure_us, s.lamp, s.library);
-  return planDetectionWindow(config, static_cast<uint32_t>(s.height) / s.grid_rows);
+// The option behind a stream setting the stream's check names: flicker-sim's own name where it
+// has one, else the setting's as an option.
+std::string optionOfSetting(const char* setting) {
+  struct Named {
+    const char* setting;
+    const char* option;
+  };
+  static constexpr Named kOptions[] = {
+      {"grid-rows", "--grid"},
+      {"grid-columns", "--grid"},
+      {"readout-time", "--readout-share"},
+      {"exposure-time", "--exposure-us"},
+      {"mains-frequency", "--mains"},
+      {"lamp-depth", "--depth"},
+  };
+  for (const Named& named : kOptions) {
+    if (std::strcmp(named.setting, setting) == 0) return named.option;
+  }
+  return std::string("--") + setting;
 }
 
+// "--grid: " before the stream's reason, when a setting is to blame.
+std::string optionNamed(const DeflickerStreamProblem& problem) {
+  return problem.setting != nullptr ? optionOfSetting(problem.setting) + ": " : "";
+}
+
+// The stream refuses to start what the library could not serve: the grid against the frame
+// and, planned as the library plans it on the first frame, a detection window that does not fit
+// its signal (the library would refuse every frame). A run must also last long enough for the
+// window, the frame that returns the first result and the frames to measure after it.
 std::string checkDetectionWindow(const Scenario& s) {
-  const DetectionWindow window = plannedWindow(s);
-  const auto resolution = static_cast<double>(s.library.freq_resolution_hz);
-  if (!window.fits()) {
+  const StreamPlan plan = planStream(s);
+  if (!plan.starts && plan.problem.setting != nullptr &&
+      std::strcmp(plan.problem.setting, "freq-resolution") == 0) {
+    const DeflickerDetectionWindow& window = plan.window;
     return formatted(
         "--freq-resolution %g Hz needs an observation of more than %g s; at %g fps with a sample "
         "every %.4g us (%u grid rows on %d sensor rows, --grid and --size) the library's "
         "detection window would take %s, more than the %u samples its signal holds, and the "
         "library would refuse every frame: raise --freq-resolution or use fewer grid rows",
-        resolution, 1.0 / resolution, s.frame_rate,
-        static_cast<double>(window.sample_interval_s) * 1e6, s.grid_rows, s.height,
-        windowSize(window).c_str(), kSignalSamples);
+        s.stream.freq_resolution_hz, 1.0 / s.stream.freq_resolution_hz, s.frame_rate,
+        static_cast<double>(window.sample_interval_s) * 1e6, s.stream.grid_rows, s.height,
+        windowSize(window).c_str(), DEFLICKER_SIGNAL_NUM_MAX);
   }
-  const uint32_t first = firstResultFrame(window, s.library.min_frames);
+  if (!plan.starts) return optionNamed(plan.problem) + plan.problem.text;
+  const DeflickerDetectionWindow& window = plan.window;
+  const uint32_t first = window.first_result_frame;
   const uint64_t needed = uint64_t(first) + 1 + s.measured_frames;
   if (s.frames >= needed) return "";
   return formatted(
       "--frames %u is too few: the first table from a result comes with frame %u at the earliest "
       "(a detection window of %u frames%s), and --measured-frames %u follow it; give --frames "
       "%llu or more, or fewer --measured-frames",
-      s.frames, first, std::max(window.frames, s.library.min_frames),
-      s.library.min_frames > window.frames ? ", --min-frames" : "", s.measured_frames,
+      s.frames, first, std::max(window.frames, s.stream.min_frames),
+      s.stream.min_frames > window.frames ? ", --min-frames" : "", s.measured_frames,
       static_cast<unsigned long long>(needed));
 }
 
@@ -191,7 +217,7 @@ void checkVideoPlace(const Options& options) {
 }  // namespace
 
 uint32_t earliestRunFrames(const Scenario& scenario) {
-  const uint32_t first = firstResultFrame(plannedWindow(scenario), scenario.library.min_frames);
+  const uint32_t first = planStream(scenario).window.first_result_frame;
   return static_cast<uint32_t>(
       std::min<uint64_t>(scenario.frames, uint64_t(first) + 1 + scenario.measured_frames));
 }

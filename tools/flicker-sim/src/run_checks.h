@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "options.h"
+#include "run_options.h"
 #include "tool_common/checked_files.h"
 
 namespace flicker {

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "light_model.h"
+
 namespace flicker {
 
 namespace {
@@ -20,12 +22,11 @@ void addCondition(const Scenario& s, Json* json) {
 }
 
 void addConfiguration(const Scenario& s, const RunResult& result, Json* json) {
-  (*json)["amplitude_model"] = amplitudeModelName(s.library.amplitude_model);
+  (*json)["amplitude_model"] = amplitudeModelName(s.stream.amplitude_model);
   (*json)["band_amplitude"] = static_cast<double>(result.config.band_amplitude);
-  (*json)["band_amplitude_origin"] =
-      valueOrigin(s.library.band_amplitude, s.library.amplitude_model);
+  (*json)["band_amplitude_origin"] = valueOrigin(s.stream.band_amplitude, s.stream.amplitude_model);
   (*json)["gain_offset"] = static_cast<double>(result.config.gain_offset);
-  (*json)["gain_offset_origin"] = valueOrigin(s.library.gain_offset, s.library.amplitude_model);
+  (*json)["gain_offset_origin"] = valueOrigin(s.stream.gain_offset, s.stream.amplitude_model);
 }
 
 void addDetection(const Summary& summary, const RunResult& result, Json* json) {
@@ -52,6 +53,12 @@ void addBanding(const Summary& summary, Json* json) {
   (*json)["outcome"] = outcomeName(outcomeOf(summary));
   (*json)["phase_error_deg"] = jsonNumber(summary.phase_error_deg);
   (*json)["abs_phase_error_deg"] = jsonNumber(summary.abs_phase_error_deg);
+  (*json)["guard"] = deflicker_guard_state_name(summary.guard);
+  (*json)["frames_guarded"] = summary.frames_guarded;
+  const Summary raw = rawSummary(summary);
+  (*json)["raw_detection"] = detectionName(raw.detection);
+  (*json)["raw_library_db"] = jsonNumber(raw.library_db);
+  (*json)["raw_change_db"] = jsonNumber(raw.change_db);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "banding.h"
 #include "formatted.h"
+#include "guarded_entry_points.h"
 #include "light_model.h"
 #include "rolling_shutter.h"
 #include "tool_common/worker_publication.h"
@@ -19,65 +21,128 @@ constexpr std::chrono::milliseconds kWorkerTimeout{5000};
 constexpr double kSimulationStartS = 1.0;  // keeps every timestamp convention positive
 constexpr double kFlatTable = 1e-9;        // relative flicker component of a table of equal gains
 
-BandGains onesTable() {
-  BandGains gains;
-  gains.fill(1.0f);
-  return gains;
-}
-
 std::vector<double> reciprocal(const std::vector<double>& values) {
   std::vector<double> result(values.size());
   for (size_t i = 0; i < values.size(); ++i) result[i] = 1.0 / values[i];
   return result;
 }
 
-// Runs the frames of one scenario against one library instance.
+// The library's stream entry points as the stream takes them, each call under the deadline.
+DeflickerEntryPoints entryPointsOf(const tools::DeflickerEntries& entries) {
+  return guardedEntryPoints(entries);
+}
+
+// One stream of a run and what it did: its own library instance, its tables measured on every
+// frame.
+struct Lane {
+  DeflickerStreamSettings settings{};
+  DeflickerStream* stream = nullptr;
+  TableSource pending_source = TableSource::Ones;  // of the table the last call set up
+  TableSource fresh_source = TableSource::Ones;    // of the table this frame's call returned
+  RunResult result;
+};
+
+// Runs the frames of one scenario through its stream and, unless the stream is the raw one
+// itself, through the raw stream beside it: each frame is rendered once and handed to both, one
+// after the other, so that each library instance's trace lines are told apart.
 class FrameLoop {
  public:
   FrameLoop(const Scenario& scenario, const Scene& scene, const tools::DeflickerLibrary& library,
             tools::StdoutCapture& capture, const RunHooks& hooks)
       : scenario_(scenario),
         scene_(scene),
-        library_(library.entries()),
-        grid_cells_(static_cast<size_t>(scenario.grid_rows) * scenario.grid_columns),
-        counts_(grid_cells_),
-        sums_(grid_cells_),
+        library_(entryPointsOf(library.entries())),
         capture_(capture),
         hooks_(hooks),
         timing_(scenarioTiming(scenario)),
         measure_(scenario, scene),
         flicker_reaches_sensor_(flickerReachesSensor(scenario.lamp, scenario.exposure_us)),
+        same_frame_(scenario.stream.table_target == DEFLICKER_TABLE_SAME_FRAME),
+        cut_frame_(sceneCutFrame(scenario)),
         rng_(scenario.seed) {
-    result_.config = makeDeflickerConfig(timing_, scenario.frame_rate, scenario.exposure_us,
-                                         scenario.lamp, scenario.library);
-    result_.exposure_us = static_cast<uint32_t>(std::lround(scenario.exposure_us));
+    const DeflickerStreamSettings settings = scenarioStreamSettings(scenario);
+    lanes_.push_back(Lane{settings, nullptr, TableSource::Ones, TableSource::Ones, {}});
+    const DeflickerStreamSettings raw = rawStreamSettings(settings);
+    if (std::memcmp(&raw, &settings, sizeof raw) != 0) {
+      lanes_.push_back(Lane{raw, nullptr, TableSource::Ones, TableSource::Ones, {}});
+    }
+    for (Lane& lane : lanes_) {
+      lane.result.exposure_us = static_cast<uint32_t>(std::lround(scenario.exposure_us));
+    }
+  }
+
+  ~FrameLoop() {
+    for (Lane& lane : lanes_) deflicker_stream_destroy(lane.stream);
   }
 
   RunResult run() {
-    DeflickerContext* context = nullptr;
-    const int32_t status = library_.init(&result_.config, &context);
-    collectLibraryLines(0);
-    if (status != 0) {
-      result_.init_failed = true;
-      return result_;
+    const DeflickerStreamFormat format = scenarioStreamFormat(scenario_);
+    for (Lane& lane : lanes_) {
+      lane.stream = deflicker_stream_create(&library_, &lane.settings, &format, nullptr);
+      collectLibraryLines(lane, 0);
+      if (lane.stream == nullptr) {
+        lanes_.front().result.init_failed = true;
+        return lanes_.front().result;
+      }
+      lane.result.config = *deflicker_stream_config(lane.stream);
     }
     for (uint32_t frame = 0; frame < scenario_.frames && !enoughMeasured(); ++frame) {
-      runFrame(frame, context);
+      runFrame(frame);
       if (hooks_.frame_done) hooks_.frame_done(frame);
     }
-    library_.deinit(context);
-    collectLibraryLines(static_cast<uint32_t>(result_.frames.size()));
-    return result_;
+    for (Lane& lane : lanes_) {
+      deflicker_stream_destroy(lane.stream);
+      lane.stream = nullptr;
+      collectLibraryLines(lane, static_cast<uint32_t>(lane.result.frames.size()));
+    }
+    RunResult result = lanes_.front().result;
+    if (lanes_.size() > 1) result.raw = std::make_shared<const RunResult>(lanes_[1].result);
+    return result;
   }
 
  private:
   bool enoughMeasured() const {
-    if (result_.first_result_frame < 0) return false;
-    const auto measured =
-        result_.frames.size() - static_cast<size_t>(result_.first_result_frame) - 1;
+    const RunResult& result = lanes_.front().result;
+    if (result.first_result_frame < 0) return false;
+    const auto measured = result.frames.size() - static_cast<size_t>(result.first_result_frame) - 1;
     const bool imageTaken = !scenario_.keep_snapshot || !scenario_.image_frame ||
-                            result_.frames.size() > *scenario_.image_frame;
+                            result.frames.size() > *scenario_.image_frame;
     return measured >= scenario_.measured_frames && imageTaken;
+  }
+
+  void runFrame(uint32_t frame) {
+    const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
+    const RawFrame raw =
+        scenario_.motion == SceneMotion::Still
+            ? renderFrame(scene_, modulation, scenario_.noise, rng_)
+            : renderFrame(sceneAtFrame(scene_, scenario_.motion, frame, cut_frame_), modulation,
+                          scenario_.noise, rng_);
+    if (hooks_.frame_rendered) hooks_.frame_rendered(frame, raw);
+    const std::vector<double> profile = measure_.profile(frameRowMeans(raw), frame);
+    const std::vector<double> idealGains =
+        rowGainsFromBands(idealBandGains(modulation), scenario_.height);
+    FrameRecord record;
+    record.frame = frame;
+    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
+    record.before = bandingOf(profile);
+    record.ideal = bandingOf(multiplied(profile, idealGains));
+    for (size_t l = 0; l < lanes_.size(); ++l) {
+      const DeflickerFrameReport report = runLane(lanes_[l], frame, raw);
+      const std::vector<double> gains =
+          rowGainsFromBands(bandGainsOf(report.applied), scenario_.height);
+      FrameRecord laneRecord = record;
+      laneRecord.table = appliedSource(lanes_[l], frame, report);
+      laneRecord.library = bandingOf(multiplied(profile, gains));
+      laneRecord.phase_error_deg = laneRecord.table == TableSource::Library
+                                       ? phaseError(gains, modulation)
+                                       : std::numeric_limits<double>::quiet_NaN();
+      laneRecord.guard = report.guard_state;
+      lanes_[l].result.frames_guarded = report.frames_guarded;
+      lanes_[l].result.frames.push_back(laneRecord);
+      if (l == 0 && scenario_.keep_snapshot && scenario_.image_frame.value_or(frame) == frame) {
+        lanes_[l].result.snapshot = FrameSnapshot{frame, raw, gains, idealGains, profile};
+      }
+    }
   }
 
   // A real pipeline gives the worker a whole frame period between frames, far more than one
@@ -85,139 +150,99 @@ class FrameLoop {
   // would instead outrun the worker and make the frame of the first result depend on the
   // machine's load. So after a frame that handed a window over it waits for the worker's
   // publication, which makes every run repeatable.
-  void runFrame(uint32_t frame, DeflickerContext* context) {
-    const std::vector<double> modulation = rowModulation(timing_, scenario_.lamp, frame);
-    const RawFrame raw = renderFrame(scene_, modulation, scenario_.noise, rng_);
-    if (hooks_.frame_rendered) hooks_.frame_rendered(frame, raw);
-    measureFrame(frame, raw, modulation);
-    const size_t detectionsBefore = result_.detections.size();
+  DeflickerFrameReport runLane(Lane& lane, uint32_t frame, const RawFrame& raw) {
+    const bool resultBeforeCall = !lane.result.detections.empty();
     const tools::PublicationWatch watch;
-    DeflickerGainTable table = processFrame(frame, raw, context);
+    const DeflickerPlane plane = rawPlane(raw);
+    DeflickerFrameReport report;
+    deflicker_stream_frame(lane.stream, &plane,
+                           frameTimestampUs(timing_, frame, scenario_.convention), &report);
     if (scenario_.wait_for_worker && watch.handedOver() &&
         !watch.waitForPublication(kWorkerTimeout)) {
-      ++result_.worker_timeouts;
+      ++lane.result.worker_timeouts;
     }
-    acceptTable(frame, table, detectionsBefore > 0);
-    collectLibraryLines(frame);
+    lane.fresh_source = acceptTable(lane, frame, report, resultBeforeCall);
+    collectLibraryLines(lane, frame);
+    return report;
   }
 
-  void measureFrame(uint32_t frame, const RawFrame& raw, const std::vector<double>& modulation) {
-    const std::vector<double> profile = measure_.profile(frameRowMeans(raw));
-    const std::vector<double> libraryGains = rowGainsFromBands(applied_, scenario_.height);
-    const std::vector<double> idealGains =
-        rowGainsFromBands(idealBandGains(modulation), scenario_.height);
-    FrameRecord record;
-    record.frame = frame;
-    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
-    record.table = source_;
-    record.before = bandingOf(profile);
-    record.library = bandingOf(multiplied(profile, libraryGains));
-    record.ideal = bandingOf(multiplied(profile, idealGains));
-    record.phase_error_deg = source_ == TableSource::Library
-                                 ? phaseError(libraryGains, modulation)
-                                 : std::numeric_limits<double>::quiet_NaN();
-    result_.frames.push_back(record);
-    if (scenario_.keep_snapshot && scenario_.image_frame.value_or(frame) == frame) {
-      result_.snapshot = FrameSnapshot{frame, raw, libraryGains, idealGains, profile};
-    }
+  // Where the table applied to this frame comes from: the table this frame's call returned
+  // (same frame), or the one the previous call returned (next frame); a table the guard held
+  // back leaves the frame as it came.
+  TableSource appliedSource(Lane& lane, uint32_t, const DeflickerFrameReport& report) {
+    const TableSource source = same_frame_ ? lane.fresh_source : lane.pending_source;
+    lane.pending_source = lane.fresh_source;
+    if (report.outcome == DEFLICKER_FRAME_GUARDED) return TableSource::Guarded;
+    return source;
   }
 
   double bandingOf(const std::vector<double>& profile) const { return measure_.banding(profile); }
 
-  // Phase of the library table's flicker component against that of the gains that would cancel
-  // the true row modulation exactly. Without banding at the sensor, or with a flat table, there
-  // is no phase to compare.
-  double phaseError(const std::vector<double>& libraryGains,
-                    const std::vector<double>& modulation) const {
-    const ToneFit library = measure_.tone(libraryGains);
-    if (!flicker_reaches_sensor_ || !(relativeAmplitude(library) > kFlatTable)) {
+  // Phase of the table's flicker component against that of the gains that would cancel the true
+  // row modulation exactly. Without banding at the sensor, or with a flat table, there is no
+  // phase to compare.
+  double phaseError(const std::vector<double>& gains, const std::vector<double>& modulation) const {
+    const ToneFit table = measure_.tone(gains);
+    if (!flicker_reaches_sensor_ || !(relativeAmplitude(table) > kFlatTable)) {
       return std::numeric_limits<double>::quiet_NaN();
     }
     const ToneFit truth = measure_.tone(reciprocal(modulation));
-    return phaseDifferenceDeg(library.phasor, truth.phasor);
+    return phaseDifferenceDeg(table.phasor, truth.phasor);
   }
 
-  // The frame's statistics as an ISP gives them: the raw frame's 10-bit samples on the grid.
-  // The scenario's checks keep the grid within the frame and every region's sum below 2^31.
-  DeflickerGainTable processFrame(uint32_t frame, const RawFrame& raw, DeflickerContext* context) {
-    DeflickerFrameStats record{};
-    record.timestamp_us = frameTimestampUs(timing_, frame, scenario_.convention);
-    record.frame_id = frame;
-    record.exposure_us = result_.exposure_us;
-    const DeflickerPlane plane = rawPlane(raw);
-    const DeflickerStatsGrid grid{scenario_.grid_rows, scenario_.grid_columns, 1, nullptr};
-    deflicker_plane_statistics(&plane, &grid, counts_.data(), sums_.data(), grid_cells_, &record);
-    DeflickerGainTable table{};
-    last_status_ = library_.process(context, &record, frame + 1, &table);
-    return table;
-  }
-
-  // The table for the next frame. It counts as the library's when its gains differ from 1, or
-  // when a detection was reported before this call and the worker was given time to publish it;
-  // a refused frame leaves the next frame uncompensated.
-  void acceptTable(uint32_t frame, const DeflickerGainTable& table, bool resultBeforeCall) {
-    if (last_status_ != 0) {
-      ++result_.refused_frames;
-      applied_ = onesTable();
-      source_ = TableSource::Refused;
-      return;
+  // Where the table this frame's call returned comes from. It counts as the library's when its
+  // gains differ from 1, or when a detection was reported before this call and the worker was
+  // given time to publish it; a refused frame leaves the frame it targets uncompensated.
+  TableSource acceptTable(Lane& lane, uint32_t frame, const DeflickerFrameReport& report,
+                          bool resultBeforeCall) {
+    if (report.library_status != 0) {
+      ++lane.result.refused_frames;
+      return TableSource::Refused;
     }
-    for (size_t band = 0; band < applied_.size(); ++band) applied_[band] = table.gain[band];
     const bool published = resultBeforeCall && scenario_.wait_for_worker;
-    source_ = (published || !allOnes(applied_)) ? TableSource::Library : TableSource::Ones;
-    if (source_ == TableSource::Library && result_.first_result_frame < 0) {
-      result_.first_result_frame = static_cast<int>(frame);
+    const TableSource source = (published || !allOnes(bandGainsOf(report.library)))
+                                   ? TableSource::Library
+                                   : TableSource::Ones;
+    if (source == TableSource::Library && lane.result.first_result_frame < 0) {
+      lane.result.first_result_frame = static_cast<int>(frame);
     }
+    return source;
   }
 
-  void collectLibraryLines(uint32_t frame) {
+  void collectLibraryLines(Lane& lane, uint32_t frame) {
+    const bool echoed = &lane == &lanes_.front();
     for (const std::string& line : capture_.newLines()) {
-      if (hooks_.library_line) hooks_.library_line(line);
+      if (echoed && hooks_.library_line) hooks_.library_line(line);
       DeflickerTracePlan plan;
-      if (deflicker_trace_parse_plan(line.c_str(), &plan) == 0) result_.plan = plan;
+      if (deflicker_trace_parse_plan(line.c_str(), &plan) == 0) lane.result.plan = plan;
       DeflickerTraceResult detection;
       if (deflicker_trace_parse_result(line.c_str(), &detection) == 0) {
-        result_.detections.push_back(SeenDetection{frame, detection});
+        lane.result.detections.push_back(SeenDetection{frame, detection});
       }
     }
   }
 
   const Scenario& scenario_;
   const Scene& scene_;
-  const tools::DeflickerEntries& library_;
-  const size_t grid_cells_;
-  std::vector<int32_t> counts_;
-  std::vector<int32_t> sums_;
+  const DeflickerEntryPoints library_;
   tools::StdoutCapture& capture_;
   const RunHooks& hooks_;
   const SensorTiming timing_;
   const BandingMeasure measure_;
   const bool flicker_reaches_sensor_;
+  const bool same_frame_;
+  const uint32_t cut_frame_;
   Rng rng_;
-  BandGains applied_ = onesTable();
-  TableSource source_ = TableSource::Ones;
-  int32_t last_status_ = 0;
-  RunResult result_;
+  std::vector<Lane> lanes_;
 };
 
-bool regionSumFits(const Scenario& scenario) {
-  const double regionHeight = static_cast<double>(scenario.height) / scenario.grid_rows;
-  const double regionWidth = std::ceil(static_cast<double>(scenario.width) / scenario.grid_columns);
-  return regionHeight * regionWidth * kWhiteLevel <= std::numeric_limits<int32_t>::max();
-}
-
+// The simulation's own rule; the stream's checks of the grid against the frame follow.
 std::string checkGeometry(const Scenario& scenario) {
   if (scenario.width < 1 || scenario.height < 2) return "--size: at least 1x2 pixels";
-  if (scenario.grid_rows < 1 || scenario.grid_columns < 1) return "--grid: at least 1x1 region";
-  if (scenario.grid_rows > static_cast<uint32_t>(scenario.height) ||
-      scenario.height % static_cast<int>(scenario.grid_rows) != 0) {
+  const uint32_t rows = scenario.stream.grid_rows;
+  if (rows < 1 || rows > static_cast<uint32_t>(scenario.height) ||
+      static_cast<uint32_t>(scenario.height) % rows != 0) {
     return "--grid: the grid rows must divide the sensor rows (--size) evenly";
-  }
-  if (scenario.grid_columns > static_cast<uint32_t>(scenario.width)) {
-    return "--grid: more regions per row than pixels (--size)";
-  }
-  if (!regionSumFits(scenario)) {
-    return "--grid: a region's sum would not fit 32 bits; use a finer grid";
   }
   return "";
 }
@@ -248,17 +273,41 @@ std::string checkLamp(const Scenario& scenario) {
 
 }  // namespace
 
-BandingMeasure::BandingMeasure(const Scenario& scenario, const Scene& scene)
-    : row_times_(rowMidExposureTimes(scenarioTiming(scenario))),
-      steady_profile_(sceneRowMeans(scene)),
-      flicker_hz_(flickerHz(scenario.lamp)) {
-  for (double& level : steady_profile_) level *= kExposureLevelDn;
+namespace {
+
+std::vector<double> steadyProfile(const Scene& scene) {
+  std::vector<double> levels = sceneRowMeans(scene);
+  for (double& level : levels) level *= kExposureLevelDn;
+  return levels;
 }
 
-std::vector<double> BandingMeasure::profile(const std::vector<double>& row_means) const {
+}  // namespace
+
+BandingMeasure::BandingMeasure(const Scenario& scenario, const Scene& scene)
+    : row_times_(rowMidExposureTimes(scenarioTiming(scenario))),
+      scene_(scene),
+      motion_(scenario.motion),
+      cut_frame_(sceneCutFrame(scenario)),
+      still_profile_(steadyProfile(scene)),
+      flicker_hz_(flickerHz(scenario.lamp)) {}
+
+std::vector<double> BandingMeasure::profile(const std::vector<double>& row_means,
+                                            uint32_t frame) const {
+  const std::vector<double> steady =
+      motion_ == SceneMotion::Still
+          ? still_profile_
+          : steadyProfile(sceneAtFrame(scene_, motion_, frame, cut_frame_));
   std::vector<double> result(row_means.size());
-  for (size_t i = 0; i < result.size(); ++i) result[i] = row_means[i] / steady_profile_[i];
+  for (size_t i = 0; i < result.size(); ++i) result[i] = row_means[i] / steady[i];
   return result;
+}
+
+uint32_t sceneCutFrame(const Scenario& scenario) {
+  return planStream(scenario).window.first_result_frame + 1 + scenario.measured_frames / 2;
+}
+
+Scene scenarioSceneAt(const Scenario& scenario, const Scene& scene, uint32_t frame) {
+  return sceneAtFrame(scene, scenario.motion, frame, sceneCutFrame(scenario));
 }
 
 ToneFit BandingMeasure::tone(const std::vector<double>& profile) const {
@@ -267,6 +316,44 @@ ToneFit BandingMeasure::tone(const std::vector<double>& profile) const {
 
 double BandingMeasure::banding(const std::vector<double>& profile) const {
   return relativeAmplitude(tone(profile));
+}
+
+DeflickerStreamSettings rawStreamSettings(const DeflickerStreamSettings& settings) {
+  DeflickerStreamSettings raw = settings;
+  raw.align_phase = 0;
+  raw.guard = 0;
+  raw.flatten_scene = 0;
+  return raw;
+}
+
+DeflickerStreamSettings scenarioStreamSettings(const Scenario& scenario) {
+  const SensorTiming timing = scenarioTiming(scenario);
+  DeflickerStreamSettings settings = scenario.stream;
+  settings.mains_hz = scenario.lamp.mains_hz;
+  settings.lamp_depth = scenario.lamp.depth;
+  settings.readout_us = readoutDuration(timing) * 1e6;
+  settings.exposure_us = scenario.exposure_us;
+  return settings;
+}
+
+DeflickerStreamFormat scenarioStreamFormat(const Scenario& scenario) {
+  DeflickerStreamFormat format{};
+  format.frame_rate = scenario.frame_rate;
+  format.width = static_cast<uint32_t>(scenario.width);
+  format.height = static_cast<uint32_t>(scenario.height);
+  format.bits = 16;
+  format.depth = kSensorBits;
+  format.decode = nullptr;
+  return format;
+}
+
+StreamPlan planStream(const Scenario& scenario) {
+  const DeflickerStreamSettings settings = scenarioStreamSettings(scenario);
+  const DeflickerStreamFormat format = scenarioStreamFormat(scenario);
+  StreamPlan plan;
+  plan.starts =
+      deflicker_stream_check(&settings, &format, &plan.config, &plan.window, &plan.problem) == 0;
+  return plan;
 }
 
 SensorTiming scenarioTiming(const Scenario& scenario) {

@@ -38,12 +38,12 @@ void printSetup(FILE* out, const Scenario& s, const std::string& libraryPath) {
 }
 
 void printConfig(FILE* out, const Scenario& s) {
-  const DeflickerConfig config =
-      makeDeflickerConfig(scenarioTiming(s), s.frame_rate, s.exposure_us, s.lamp, s.library);
-  const StatisticsGrid grid{s.grid_rows, s.grid_columns,
-                            static_cast<uint32_t>(s.height) / s.grid_rows};
+  const DeflickerConfig config = planStream(s).config;
+  const StatisticsGrid grid{s.stream.grid_rows, s.stream.grid_columns,
+                            static_cast<uint32_t>(s.height) / s.stream.grid_rows};
   printLibraryConfig(out, config, grid, static_cast<uint32_t>(std::lround(s.exposure_us)),
-                     s.convention, lightModelNote(s.lamp, s.exposure_us, s.library));
+                     s.convention, s.stream.table_target,
+                     lightModelNote(s.lamp, s.exposure_us, s.stream));
 }
 
 // Why the library's gains of the kept frame are all 1.0; empty when they are not.
@@ -56,6 +56,8 @@ std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snap
       return "no result published yet";
     case TableSource::Refused:
       return "the frame before was refused";
+    case TableSource::Guarded:
+      return "the guard held the table back";
     case TableSource::Library:
       break;
   }

@@ -3,7 +3,7 @@
 // the per-frame CSV.
 #pragma once
 
-#include "options.h"
+#include "run_options.h"
 #include "tool_common/deflicker_entries.h"
 #include "tool_common/stdout_capture.h"
 

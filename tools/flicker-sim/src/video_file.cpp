@@ -31,7 +31,14 @@ struct PlaneGeometry {
 PlaneGeometry lumaPlane(const VideoLayout& layout) {
   const auto width = static_cast<size_t>(layout.width);
   const auto height = static_cast<size_t>(layout.height);
-  if (layout.format == VideoFormat::Gray16) return PlaneGeometry{roundUp4(2 * width), height};
+  switch (layout.format) {
+    case VideoFormat::Gray16:
+      return PlaneGeometry{roundUp4(2 * width), height};
+    case VideoFormat::Gray8:
+      return PlaneGeometry{roundUp4(width), height};
+    case VideoFormat::I420:
+      break;
+  }
   return PlaneGeometry{roundUp4(width), roundUp2(height)};
 }
 
@@ -52,6 +59,18 @@ uint8_t sample8(uint16_t raw) {
   return static_cast<uint8_t>(value < 255 ? value : 255);
 }
 
+uint8_t srgbSample(uint16_t raw) {
+  const long value = std::lround(255.0 * srgbEncode(raw / static_cast<double>(kWhiteLevel)));
+  return static_cast<uint8_t>(value < 255 ? value : 255);
+}
+
+// Linear light between the sRGB curve's straight toe and its power law.
+constexpr double kSrgbToeLight = 0.0031308;
+constexpr double kSrgbToeSlope = 12.92;
+constexpr double kSrgbScale = 1.055;
+constexpr double kSrgbOffset = 0.055;
+constexpr double kSrgbExponent = 2.4;
+
 void appendLuma(const VideoLayout& layout, const RawFrame& frame, std::string& out) {
   const PlaneGeometry plane = lumaPlane(layout);
   const size_t start = out.size();
@@ -62,6 +81,8 @@ void appendLuma(const VideoLayout& layout, const RawFrame& frame, std::string& o
         const uint16_t sample = sample16(frame.at(x, y));
         out.push_back(static_cast<char>(sample & 0xff));
         out.push_back(static_cast<char>(sample >> 8));
+      } else if (layout.format == VideoFormat::Gray8) {
+        out.push_back(static_cast<char>(srgbSample(frame.at(x, y))));
       } else {
         out.push_back(static_cast<char>(sample8(frame.at(x, y))));
       }
@@ -91,12 +112,30 @@ std::string shellWord(const std::string& path) {
 
 }  // namespace
 
+double srgbEncode(double light) {
+  if (light <= kSrgbToeLight) return kSrgbToeSlope * light;
+  return kSrgbScale * std::pow(light, 1.0 / kSrgbExponent) - kSrgbOffset;
+}
+
+double srgbDecode(double coded) {
+  if (coded <= kSrgbToeLight * kSrgbToeSlope) return coded / kSrgbToeSlope;
+  return std::pow((coded + kSrgbOffset) / kSrgbScale, kSrgbExponent);
+}
+
 const char* videoFormatName(VideoFormat format) {
-  return format == VideoFormat::Gray16 ? "gray16-le" : "i420";
+  switch (format) {
+    case VideoFormat::Gray16:
+      return "gray16-le";
+    case VideoFormat::Gray8:
+      return "gray8";
+    case VideoFormat::I420:
+      break;
+  }
+  return "i420";
 }
 
 std::optional<VideoFormat> parseVideoFormat(std::string_view name) {
-  for (VideoFormat format : {VideoFormat::Gray16, VideoFormat::I420}) {
+  for (VideoFormat format : {VideoFormat::Gray16, VideoFormat::I420, VideoFormat::Gray8}) {
     if (name == videoFormatName(format)) return format;
   }
   return std::nullopt;
@@ -135,9 +174,12 @@ std::string videoFrame(const VideoLayout& layout, const RawFrame& frame) {
 }
 
 std::string rawvideoparseElement(const VideoLayout& layout) {
-  return formatted("rawvideoparse format=%s width=%d height=%d framerate=%s colorimetry=%s",
-                   videoFormatName(layout.format), layout.width, layout.height,
-                   frameRateFraction(layout.frame_rate).c_str(), kLinearColorimetry);
+  const std::string element =
+      formatted("rawvideoparse format=%s width=%d height=%d framerate=%s",
+                videoFormatName(layout.format), layout.width, layout.height,
+                frameRateFraction(layout.frame_rate).c_str());
+  if (layout.format == VideoFormat::Gray8) return element;
+  return element + " colorimetry=" + kLinearColorimetry;
 }
 
 std::string videoLaunchLine(const VideoLayout& layout, const std::string& path) {
@@ -156,6 +198,8 @@ std::vector<double> videoFrameLuma(const VideoLayout& layout, const std::string&
       if (layout.format == VideoFormat::Gray16) {
         const unsigned sample = row[2 * x] | (row[2 * x + 1] << 8);
         luma.push_back(sample / static_cast<double>(1 << (16 - kSensorBits)));
+      } else if (layout.format == VideoFormat::Gray8) {
+        luma.push_back(srgbDecode(row[x] / 255.0) * kWhiteLevel);
       } else {
         luma.push_back(row[x] * static_cast<double>(kWhiteLevel) / 255.0);
       }

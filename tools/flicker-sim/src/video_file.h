@@ -5,8 +5,9 @@
 // default (every row padded to a multiple of 4 bytes, I420's luma plane to an even number of
 // rows, chroma planes after the luma plane). rawvideoparse gives frame n the time n frame
 // periods, which is the frame's timestamp in frames.csv less the simulation's start. The
-// samples are linear in light, as the sensor delivers them, and the line to read the file says
-// so (its colorimetry).
+// samples of gray16-le and i420 are linear in light, as the sensor delivers them, and the line
+// to read the file says so (its colorimetry); gray8 is coded as most 8-bit video is, with the
+// sRGB transfer function, and its line states no colorimetry, as most pipelines do not.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,14 @@ namespace flicker {
 enum class VideoFormat {
   Gray16,  // GRAY16_LE: the 10-bit samples scaled to 16 bits, nothing lost
   I420,    // 8-bit luma (the 10-bit samples rounded to 8 bits), neutral chroma
+  Gray8,   // GRAY8 coded by the sRGB transfer function, 10-bit white at code 255
 };
 
-// The format's name as rawvideoparse's format property takes it ("gray16-le", "i420").
+// The sRGB transfer function (IEC 61966-2-1): the coded value of a light, both 0 .. 1, and back.
+double srgbEncode(double light);
+double srgbDecode(double coded);
+
+// The format's name as rawvideoparse's format property takes it ("gray16-le", "i420", "gray8").
 const char* videoFormatName(VideoFormat format);
 std::optional<VideoFormat> parseVideoFormat(std::string_view name);
 

@@ -316,7 +316,7 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {words("--fps 1e-400"), 2, "--fps \"1e-400\": must be a frame rate from 1 to 1000"},
       {words("--matrix --matrix-fps 1e-300"), 2, "--matrix-fps \"1e-300\": must be a list"},
       {words("--freq-resolution 1e-300"), 2,
-       "--freq-resolution \"1e-300\": must be a frequency from 0.01 to 10000 Hz"},
+       "--freq-resolution \"1e-300\": must be a number from 0.01 to 10000 Hz"},
       {words("--freq-resolution 0.01"), 2,
        "the library's detection window would take an FFT of 131072 samples, more than the 65536"},
       {words("--freq-resolution 0.05"), 2,

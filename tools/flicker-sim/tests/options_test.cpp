@@ -37,13 +37,13 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
   EXPECT_EQ(s.lamp.mains_hz, 60.0);
   EXPECT_EQ(s.width, 320);
   EXPECT_EQ(s.height, 240);
-  EXPECT_EQ(s.grid_rows, 60u);
-  EXPECT_EQ(s.grid_columns, 8u);
+  EXPECT_EQ(s.stream.grid_rows, 60u);
+  EXPECT_EQ(s.stream.grid_columns, 8u);
   EXPECT_EQ(s.frame_rate, 25.0);
   EXPECT_EQ(s.convention, TimestampConvention::ExposureStart);
-  EXPECT_EQ(s.library.gain_offset, 0.75f);
-  EXPECT_FALSE(s.library.band_amplitude.has_value());
-  EXPECT_EQ(s.library.amplitude_model, AmplitudeModel::LampShape);
+  EXPECT_EQ(s.stream.gain_offset, 0.75);
+  EXPECT_LT(s.stream.band_amplitude, 0.0) << "not given: from the amplitude model";
+  EXPECT_EQ(s.stream.amplitude_model, uint32_t{DEFLICKER_AMPLITUDE_LAMP});
   EXPECT_EQ(s.frames, 90u);
   EXPECT_EQ(s.image_frame, 4u);
 }
@@ -53,7 +53,7 @@ TEST(FlickerSimOptions, SingleRunMeasuresLikeTheMatrixAndPicturesTheLastFrame) {
   const Options matrix = parse({"--matrix"});
   EXPECT_EQ(single.scenario.measured_frames, matrix.scenario.measured_frames);
   EXPECT_EQ(single.scenario.frames, matrix.scenario.frames);
-  EXPECT_EQ(single.scenario.library.amplitude_model, AmplitudeModel::Exposure);
+  EXPECT_EQ(single.scenario.stream.amplitude_model, uint32_t{DEFLICKER_AMPLITUDE_EXPOSURE});
   EXPECT_FALSE(single.scenario.image_frame.has_value());
   EXPECT_TRUE(single.scenario.keep_snapshot);
 }

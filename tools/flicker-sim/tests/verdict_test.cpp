@@ -94,9 +94,8 @@ TEST(FlickerSimVerdict, SummarySaysConditionInTheSingularForOne) {
     const char* line;
   } cases[] = {{1, "# summary: 1 condition\n"}, {2, "# summary: 2 conditions\n"}};
   for (const auto& c : cases) {
-    const MatrixSummary tally =
-        tallyConditions(std::vector<Summary>(c.conditions, summaryOf(-9.0, Detection::Locked)));
-    const std::string printed = tools::printedBy([&] { printMatrixSummary(stdout, tally); });
+    const std::vector<Summary> summaries(c.conditions, summaryOf(-9.0, Detection::Locked));
+    const std::string printed = tools::printedBy([&] { printMatrixSummaries(stdout, summaries); });
     EXPECT_EQ(printed.rfind(c.line, 0), 0u) << printed;
   }
 }
