@@ -14,17 +14,14 @@ namespace {
 constexpr uint32_t kLongestTimeoutSeconds = 3600;
 
 constexpr tools::OptionSpec kOptionSpecs[] = {
-    {"--lib-dir", true}, {"--timeout", true}, {"--brief"}, {"--json"}};
+    {"--lib-dir", true}, {"--timeout", true}, {"--call-timeout", true}, {"--brief"}, {"--json"}};
 
 const std::map<std::string, Command> kCommands = {
     {"record", Command::kRecord}, {"check", Command::kCheck}, {"compare", Command::kCompare}};
 
 std::chrono::milliseconds parseTimeout(const std::string& text) {
-  const auto seconds = tools::parseWholeNumber<uint32_t>(text, "--timeout");
-  if (seconds < 1 || seconds > kLongestTimeoutSeconds) {
-    throw tools::UsageError("--timeout " + tools::quotedValue(text) + " is not 1 to 3600 seconds");
-  }
-  return std::chrono::seconds(seconds);
+  return std::chrono::seconds(
+      tools::parseWholeNumberWithin(text, "--timeout", 1, kLongestTimeoutSeconds, "seconds"));
 }
 
 void checkCombination(const Options& options, const std::string& command) {
@@ -73,6 +70,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     options.libDir = *dir;
   }
   if (const auto timeout = line.value("--timeout")) options.workerTimeout = parseTimeout(*timeout);
+  if (const auto timeout = line.value("--call-timeout")) {
+    options.callTimeout = tools::parseCallTimeout(*timeout);
+  }
   options.brief = line.has("--brief");
   options.json = line.has("--json");
   checkCombination(options, command->first);
@@ -108,7 +108,11 @@ Options:
                    DIR/camera-sensors
   --brief          check, compare: only the line per library, with the first difference
   --json           check, compare: the result as one JSON object
-  --timeout S      seconds to wait for libdeflicker's worker to publish a window (default 60)
+  --timeout S      seconds to wait for libdeflicker's worker to publish a window (1 to 3600,
+                   default 60)
+  --call-timeout S seconds a call into a library may take, loading included (1 to 3600,
+                   default 30); one that takes longer ends the run naming the library and the
+                   entry point
   --help, -h       this text; it wins over anything else on the command line
   --version        the program's version
 
@@ -120,9 +124,10 @@ it, when DIR is new) takes files before it records.
 
 )" +
          tools::exitStatusHelp(
-             "a case differs (check, compare), a library cannot be loaded or "
-             "crashes, its worker never publishes, a file or standard output cannot be written, "
-             "standard output was closed",
+             "a case differs (check, compare), a library cannot be loaded (one cut short is "
+             "refused before it is loaded) or crashes, a call into it does not return within "
+             "--call-timeout, its worker never publishes, a file or standard output cannot be "
+             "written, standard output was closed",
              "the command line, a directory it names that is missing, not a directory or not "
              "writable (record's DIR may be new), a damaged baseline");
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tool_common/library_call.h"
+
 namespace behaviour {
 
 enum class Command { kRecord, kCheck, kCompare, kHelp, kVersion };
@@ -16,6 +18,7 @@ struct Options {
   bool brief = false;
   bool json = false;
   std::chrono::milliseconds workerTimeout{60000};
+  std::chrono::seconds callTimeout = tools::kDefaultCallDeadline;  // of every call into a library
 };
 
 // Throws tools::UsageError naming an unknown command or option, a bad value, or a wrong number

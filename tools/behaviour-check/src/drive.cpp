@@ -33,8 +33,10 @@ LibraryTranscript recordLibrary(const std::string& directory, const LibraryDrive
                                 std::optional<int64_t>& instanceSize) {
   LibraryTranscript transcript{driver.name, {}, ""};
   std::unique_ptr<tools::SharedLibrary> library;
+  const std::string path = libraryPath(directory, driver);
+  noteLoading(driver.name, path);
   try {
-    library = std::make_unique<tools::SharedLibrary>(libraryPath(directory, driver));
+    library = std::make_unique<tools::SharedLibrary>(path);
   } catch (const tools::Failure& error) {
     transcript.failure = error.what();
     return transcript;

@@ -38,22 +38,22 @@ constexpr uint32_t kEveryCodeMode = 3;
 
 struct Imx586Entries {
   SensorSlots slots;
-  GetLineCountFn lineCount;
-  VerifyAnalogGainFn verify;
+  Entry<GetLineCountFn> lineCount;
+  Entry<VerifyAnalogGainFn> verify;
 };
 
 std::string u(uint32_t value) {
   return std::to_string(value);
 }
 
-void recordLineCount(Recorder& recorder, const std::string& id, GetLineCountFn lineCount,
+void recordLineCount(Recorder& recorder, const std::string& id, Entry<GetLineCountFn> lineCount,
                      uint32_t count, uint32_t mode) {
   recorder.record(id, [&] {
     return "GetLineCount(" + u(count) + ", " + u(mode) + ") = " + u(lineCount(count, mode));
   });
 }
 
-void recordCeiling(Recorder& recorder, const std::string& id, UpdateMaxAnalogGainFn update,
+void recordCeiling(Recorder& recorder, const std::string& id, Entry<UpdateMaxAnalogGainFn> update,
                    double ceiling) {
   recorder.record(id, [&] {
     update(ceiling);
@@ -61,7 +61,7 @@ void recordCeiling(Recorder& recorder, const std::string& id, UpdateMaxAnalogGai
   });
 }
 
-void recordLineCounts(Recorder& recorder, GetLineCountFn lineCount) {
+void recordLineCounts(Recorder& recorder, Entry<GetLineCountFn> lineCount) {
   const uint32_t counts[] = {0,     1,      2,          3,           14,          15,
                              16,    17,     1000,       1001,        65535,       65536,
                              65537, 131071, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
@@ -78,7 +78,7 @@ void recordLineCounts(Recorder& recorder, GetLineCountFn lineCount) {
   }
 }
 
-void recordVerify(Recorder& recorder, VerifyAnalogGainFn verify) {
+void recordVerify(Recorder& recorder, Entry<VerifyAnalogGainFn> verify) {
   const uint32_t codes[] = {0,    1,    511,  512,   768,        896,        959,  960,
                             961,  1000, 1007, 1008,  1009,       1016,       1023, 1024,
                             1025, 2048, 4095, 65536, 0x7FFFFFFF, 0xFFFFFFFFu};
@@ -98,7 +98,7 @@ void recordVerify(Recorder& recorder, VerifyAnalogGainFn verify) {
 
 // The two- and three-exposure paths at their boundaries: shortening of the second exposure,
 // a third exposure of no lines, negative and NaN third gains.
-void recordExposurePaths(Recorder& recorder, CalculateExposureFn calculate) {
+void recordExposurePaths(Recorder& recorder, Entry<CalculateExposureFn> calculate) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const ExposureRequest requests[] = {
       {64.0f, 1000, 0.0f, 0, 0.5f, 1000, 0},  {64.0f, 1000, 4.0f, 500, 0.5f, 1000, 3},
@@ -133,19 +133,19 @@ void recordCeilings(Recorder& recorder, const Imx586Entries& entries) {
   int number = 0;
   for (const double ceiling : ceilings) {
     const std::string prefix = "ceiling/" + std::to_string(number++) + "/";
-    recordCeiling(recorder, prefix + "update", entries.slots.table.UpdateMaxAnalogGain, ceiling);
+    recordCeiling(recorder, prefix + "update", entries.slots.updateCeiling, ceiling);
     for (const uint32_t mode : {0u, 3u}) {
       for (const float gain : gains) {
         const ExposureRequest request = {gain, 1000, gain, 100, gain * 0.5f, 500, mode};
-        recordCalculate(recorder, prefix + floatText(gain) + "-" + u(mode),
-                        entries.slots.table.CalculateExposure, request);
+        recordCalculate(recorder, prefix + floatText(gain) + "-" + u(mode), entries.slots.calculate,
+                        request);
       }
     }
   }
 }
 
 // The long-exposure shift, the 16-bit cut of the other exposures and the gain code bytes.
-void recordFillEdges(Recorder& recorder, FillExposureSettingsFn fill) {
+void recordFillEdges(Recorder& recorder, Entry<FillExposureSettingsFn> fill) {
   const HostRegisterInfo info = makeRegisterInfo(0, 0);
   const ExposureFillRequest base = makeFillRequest(info, {.analog = 960,
                                                           .digital = 4095,
@@ -180,7 +180,7 @@ void recordFillEdges(Recorder& recorder, FillExposureSettingsFn fill) {
   }
 }
 
-void recordFillLists(Recorder& recorder, FillExposureSettingsFn fill) {
+void recordFillLists(Recorder& recorder, Entry<FillExposureSettingsFn> fill) {
   const HostRegisterInfo info = makeRegisterInfo(0, 0);
   const ExposureFillRequest base = makeFillRequest(info, {.analog = 512,
                                                           .digital = 300,
@@ -200,7 +200,7 @@ void recordFillLists(Recorder& recorder, FillExposureSettingsFn fill) {
   }
 }
 
-void recordWhiteBalance(Recorder& recorder, FillAutoWhiteBalanceSettingsFn whiteBalance) {
+void recordWhiteBalance(Recorder& recorder, Entry<FillAutoWhiteBalanceSettingsFn> whiteBalance) {
   const auto one = [&](const std::string& id, float first, float second, float third) {
     recorder.record(id, [&] {
       HostList list;
@@ -232,7 +232,7 @@ void recordWhiteBalance(Recorder& recorder, FillAutoWhiteBalanceSettingsFn white
 }
 
 // StatsParse into host arrays and a record filled with `prefill` bytes (the pattern when null).
-void recordStats(Recorder& recorder, StatsParseFn parse, const std::string& id,
+void recordStats(Recorder& recorder, Entry<StatsParseFn> parse, const std::string& id,
                  const uint8_t* block, const uint8_t* prefill) {
   recorder.record(id, [&] {
     uint32_t histogram[IMX586_HISTOGRAM_BINS];
@@ -266,7 +266,7 @@ void recordStats(Recorder& recorder, StatsParseFn parse, const std::string& id,
   });
 }
 
-void recordStatsBlocks(Recorder& recorder, StatsParseFn parse) {
+void recordStatsBlocks(Recorder& recorder, Entry<StatsParseFn> parse) {
   uint8_t block[IMX586_STATS_BLOCK_BYTES];
   const struct {
     const char* name;
@@ -289,11 +289,11 @@ void recordStatsBlocks(Recorder& recorder, StatsParseFn parse) {
 // register map, fill request, then the extra entry points, the host table and the statistics.
 void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
                  const Imx586Entries& entries) {
-  const SensorLibraryAPITable& table = entries.slots.table;
+  const SensorSlots& slots = entries.slots;
   for (const SeedInput& seed : seedCorpus("imx586")) {
     const std::string prefix = "seed/" + std::string(seed.name) + "/";
     FuzzInput input(seed.data, seed.size);
-    recordCeiling(recorder, prefix + "update", table.UpdateMaxAnalogGain, input.take<double>());
+    recordCeiling(recorder, prefix + "update", slots.updateCeiling, input.take<double>());
     ExposureSeedRecords records;
     takeExposureSeedRecords(input, records);
     recordSeedExposure(recorder, prefix, entries.slots, records);
@@ -312,8 +312,7 @@ void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
     const float gains[3] = {input.take<float>(), input.take<float>(), input.take<float>()};
     recorder.record(prefix + "white-balance", [&] {
       HostList list;
-      const int32_t rc =
-          table.FillAutoWhiteBalanceSettings(list.list(), gains[0], gains[1], gains[2]);
+      const int32_t rc = slots.whiteBalance(list.list(), gains[0], gains[1], gains[2]);
       return "FillAutoWhiteBalanceSettings -> " + std::to_string(rc) + " list " + list.text();
     });
     recordApiTable(recorder, prefix + "api", library, input);
@@ -321,9 +320,9 @@ void recordSeeds(Recorder& recorder, const tools::SharedLibrary& library,
     input.fill(block, sizeof block);
     uint8_t parsedPrefill[sizeof(ParsedStats)];
     input.fill(parsedPrefill, sizeof parsedPrefill);
-    recordStats(recorder, table.StatsParse, prefix + "stats", block, parsedPrefill);
+    recordStats(recorder, slots.parseStats, prefix + "stats", block, parsedPrefill);
   }
-  recordCeiling(recorder, "seed/restore-ceiling", table.UpdateMaxAnalogGain, 64.0);
+  recordCeiling(recorder, "seed/restore-ceiling", slots.updateCeiling, 64.0);
 }
 
 }  // namespace
@@ -333,26 +332,25 @@ void recordImx586(const tools::SharedLibrary& library, Recorder& recorder, const
   Imx586Entries entries{sensorSlots(library),
                         optionalEntry<GetLineCountFn>(library, "GetLineCount"),
                         optionalEntry<VerifyAnalogGainFn>(library, "VerifyAnalogGain")};
-  const SensorLibraryAPITable& table = entries.slots.table;
-  if (table.CalculateExposure == nullptr || table.FillExposureSettings == nullptr ||
-      table.UpdateMaxAnalogGain == nullptr || table.StatsParse == nullptr ||
-      table.FillAutoWhiteBalanceSettings == nullptr || entries.lineCount == nullptr ||
-      entries.verify == nullptr) {
+  const SensorSlots& slots = entries.slots;
+  if (slots.calculate == nullptr || slots.fill == nullptr || slots.updateCeiling == nullptr ||
+      slots.parseStats == nullptr || slots.whiteBalance == nullptr ||
+      entries.lineCount == nullptr || entries.verify == nullptr) {
     return;
   }
-  recordNullPointers(recorder, entries.slots);
+  recordNullPointers(recorder, slots);
   recordLineCounts(recorder, entries.lineCount);
   recordVerify(recorder, entries.verify);
   // Calculations with the ceiling the library has when it is loaded.
-  recordCalculateSweeps(recorder, table.CalculateExposure, kModes, kCalculateSweep, kSeed);
-  recordCodeRoundTrips(recorder, table.CalculateExposure, kImx586.analogGain, kEveryCodeMode);
-  recordExposurePaths(recorder, table.CalculateExposure);
+  recordCalculateSweeps(recorder, slots.calculate, kModes, kCalculateSweep, kSeed);
+  recordCodeRoundTrips(recorder, slots.calculate, kImx586.analogGain, kEveryCodeMode);
+  recordExposurePaths(recorder, slots.calculate);
   recordCeilings(recorder, entries);
-  recordFillEdges(recorder, table.FillExposureSettings);
-  recordFillLists(recorder, table.FillExposureSettings);
-  recordFillSweep(recorder, table.FillExposureSettings, kFillSweep, kSeed + 1);
-  recordWhiteBalance(recorder, table.FillAutoWhiteBalanceSettings);
-  recordStatsBlocks(recorder, table.StatsParse);
+  recordFillEdges(recorder, slots.fill);
+  recordFillLists(recorder, slots.fill);
+  recordFillSweep(recorder, slots.fill, kFillSweep, kSeed + 1);
+  recordWhiteBalance(recorder, slots.whiteBalance);
+  recordStatsBlocks(recorder, slots.parseStats);
   recordSeeds(recorder, library, entries);
 }
 

@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/library_call.h"
 #include "tool_common/version.h"
 #include "tool_common/worker_publication.h"
 
@@ -27,6 +28,7 @@ int run(const std::vector<std::string>& args) {
         "exported symbols?)");
   }
   const Options options = parseOptions(args);
+  tools::setCallDeadline(kTool, options.callTimeout);
   switch (options.command) {
     case Command::kHelp:
       std::fputs(helpText().c_str(), stdout);

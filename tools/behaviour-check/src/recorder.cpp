@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "record_text.h"
+#include "tool_common/shown_text.h"
 
 namespace behaviour {
 namespace {
@@ -19,8 +20,7 @@ constexpr std::string_view kAllocationLine = "trying to allocate size ";
 // The library and case under way, kept in a fixed buffer the crash handler may read.
 char crashContext[512] = "no case";
 
-void setCrashContext(const std::string& library, const std::string& id) {
-  const std::string text = library + ", case " + id;
+void setCrashContext(const std::string& text) {
   const std::size_t length = std::min(text.size(), sizeof crashContext - 1);
   std::memcpy(crashContext, text.data(), length);
   crashContext[length] = '\0';
@@ -60,7 +60,7 @@ Recorder::Recorder(tools::StdoutCapture& prints, const std::string& library)
 
 void Recorder::begin(const std::string& id) {
   if (!ids_.insert(id).second) throw std::logic_error("case recorded twice: " + id);
-  setCrashContext(library_, id);
+  setCrashContext(library_ + ", case " + id);
   // Anything printed between two cases belongs to the one before.
   const std::vector<std::string> late = prints_.remainingLines();
   if (cases_.empty()) return;
@@ -92,6 +92,10 @@ std::string Recorder::normalisedPrint(const std::string& line) {
     if (*instanceSize_ == size) text = std::string(kAllocationLine) + kInstanceSizeToken;
   }
   return "  > " + escapedLine(canonicalNaNText(text));
+}
+
+void noteLoading(const std::string& library, const std::string& path) {
+  setCrashContext(library + ", while it was loaded from " + tools::shownPath(path));
 }
 
 void installCrashReport() {

@@ -49,4 +49,8 @@ class Recorder {
 // The case under way, for the report of a library that crashes the process.
 void installCrashReport();
 
+// The library about to be loaded from `path`: its constructors run inside the load, and a file
+// that crashes the loader is named as the one that crashed, not the library recorded before it.
+void noteLoading(const std::string& library, const std::string& path);
+
 }  // namespace behaviour

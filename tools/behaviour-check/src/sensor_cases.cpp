@@ -98,6 +98,13 @@ SensorSlots sensorSlots(const tools::SharedLibrary& library) {
   SensorSlots slots;
   slots.getApis = optionalEntry<GetSensorLibraryAPIsFn>(library, "GetSensorLibraryAPIs");
   if (slots.getApis != nullptr) slots.getApis(&slots.table);
+  const SensorLibraryAPITable& table = slots.table;
+  slots.calculate = library.guarded(table.CalculateExposure, "CalculateExposure");
+  slots.fill = library.guarded(table.FillExposureSettings, "FillExposureSettings");
+  slots.updateCeiling = library.guarded(table.UpdateMaxAnalogGain, "UpdateMaxAnalogGain");
+  slots.parseStats = library.guarded(table.StatsParse, "StatsParse");
+  slots.whiteBalance =
+      library.guarded(table.FillAutoWhiteBalanceSettings, "FillAutoWhiteBalanceSettings");
   return slots;
 }
 
@@ -140,7 +147,7 @@ void recordApiTables(Recorder& recorder, const tools::SharedLibrary& library) {
 }
 
 ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
-                               CalculateExposureFn calculate, const ExposureRequest& request,
+                               Entry<CalculateExposureFn> calculate, const ExposureRequest& request,
                                const ExposureResult& prefill) {
   ExposureResult result = prefill;
   recorder.record(id, [&] {
@@ -152,13 +159,14 @@ ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
 }
 
 ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
-                               CalculateExposureFn calculate, const ExposureRequest& request) {
+                               Entry<CalculateExposureFn> calculate,
+                               const ExposureRequest& request) {
   ExposureResult prefill;
   fillPattern(prefill);
   return recordCalculate(recorder, id, calculate, request, prefill);
 }
 
-void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
+void recordCodeRoundTrips(Recorder& recorder, Entry<CalculateExposureFn> calculate,
                           const camera_sensors::AnalogGainEncoding& gain, uint32_t mode) {
   const float infinity = std::numeric_limits<float>::infinity();
   for (uint32_t code = gain.firstCode; code <= gain.lastCode; ++code) {
@@ -176,7 +184,7 @@ void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
   }
 }
 
-void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsFn fill,
+void recordFill(Recorder& recorder, const std::string& id, Entry<FillExposureSettingsFn> fill,
                 const ExposureFillRequest& request) {
   recorder.record(id, [&] {
     HostList list;
@@ -188,8 +196,8 @@ void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsF
 }
 
 void recordNullPointers(Recorder& recorder, const SensorSlots& slots) {
-  const CalculateExposureFn calculate = slots.table.CalculateExposure;
-  const FillExposureSettingsFn fill = slots.table.FillExposureSettings;
+  const Entry<CalculateExposureFn>& calculate = slots.calculate;
+  const Entry<FillExposureSettingsFn>& fill = slots.fill;
   if (calculate == nullptr || fill == nullptr) return;
   ExposureRequest request = {2.0f, 1000, 0.0f, 0, 0.0f, 0, 0};
   recorder.record("null/calculate-result", [&] {
@@ -271,7 +279,7 @@ const std::vector<float>& edgeGains() {
   return gains;
 }
 
-void recordCalculateSweeps(Recorder& recorder, CalculateExposureFn calculate,
+void recordCalculateSweeps(Recorder& recorder, Entry<CalculateExposureFn> calculate,
                            const std::vector<uint32_t>& modes, int sweep, uint64_t seed) {
   int number = 0;
   for (const uint32_t mode : modes) {
@@ -287,8 +295,8 @@ void recordCalculateSweeps(Recorder& recorder, CalculateExposureFn calculate,
   }
 }
 
-void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposureSettingsFn fill,
-                       ExposureFillRequest base) {
+void recordListLengths(Recorder& recorder, const std::string& prefix,
+                       Entry<FillExposureSettingsFn> fill, ExposureFillRequest base) {
   const auto one = [&](uint32_t pre, uint32_t post) {
     const HostRegisterInfo info = makeRegisterInfo(pre, post);
     base.registerInfo = &info.info;
@@ -309,7 +317,8 @@ void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposu
   for (const auto& counts : beyond) one(counts[0], counts[1]);
 }
 
-void recordFillSweep(Recorder& recorder, FillExposureSettingsFn fill, int count, uint64_t seed) {
+void recordFillSweep(Recorder& recorder, Entry<FillExposureSettingsFn> fill, int count,
+                     uint64_t seed) {
   SeededValues values(seed);
   for (int i = 0; i < count; ++i) {
     const uint32_t pre = values.below(kMaxListLength + 1);   // one value per statement: the
@@ -344,9 +353,9 @@ void takeExposureSeedRecords(FuzzInput& input, ExposureSeedRecords& records) {
 
 void recordSeedExposure(Recorder& recorder, const std::string& prefix, const SensorSlots& slots,
                         const ExposureSeedRecords& records) {
-  recordCalculate(recorder, prefix + "calculate", slots.table.CalculateExposure, records.request,
+  recordCalculate(recorder, prefix + "calculate", slots.calculate, records.request,
                   records.prefill);
-  recordFill(recorder, prefix + "fill", slots.table.FillExposureSettings, records.fill);
+  recordFill(recorder, prefix + "fill", slots.fill, records.fill);
 }
 
 void recordExposureSeeds(Recorder& recorder, const tools::SharedLibrary& library,

@@ -16,10 +16,16 @@
 
 namespace behaviour {
 
-// The plug-in's table entry and the table it fills (all slots null when it has no entry).
+// The plug-in's table entry, the table it fills (all slots null when it has no entry) and the
+// table's slots as entries, each named like its slot.
 struct SensorSlots {
-  GetSensorLibraryAPIsFn getApis = nullptr;
+  Entry<GetSensorLibraryAPIsFn> getApis;
   SensorLibraryAPITable table = {};
+  Entry<CalculateExposureFn> calculate;
+  Entry<FillExposureSettingsFn> fill;
+  Entry<UpdateMaxAnalogGainFn> updateCeiling;
+  Entry<StatsParseFn> parseStats;
+  Entry<FillAutoWhiteBalanceSettingsFn> whiteBalance;
 };
 SensorSlots sensorSlots(const tools::SharedLibrary& library);
 
@@ -35,10 +41,11 @@ void recordApiTable(Recorder& recorder, const std::string& id, const tools::Shar
 
 // CalculateExposure on a result holding `prefill` (the pattern without it); returns the result.
 ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
-                               CalculateExposureFn calculate, const ExposureRequest& request,
+                               Entry<CalculateExposureFn> calculate, const ExposureRequest& request,
                                const ExposureResult& prefill);
 ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
-                               CalculateExposureFn calculate, const ExposureRequest& request);
+                               Entry<CalculateExposureFn> calculate,
+                               const ExposureRequest& request);
 
 // The host's round trip of every analog code a plug-in programs (`gain`, from the list of sensors),
 // in sensor mode
@@ -47,11 +54,11 @@ ExposureResult recordCalculate(Recorder& recorder, const std::string& id,
 // the gain reported for it (the host's gain of the code where the plug-in reports none) and of
 // the floats just below and above it ("/exact", "/below", "/above"). A change of precision in the
 // code of a gain shows here, at the very gains the plug-in reports.
-void recordCodeRoundTrips(Recorder& recorder, CalculateExposureFn calculate,
+void recordCodeRoundTrips(Recorder& recorder, Entry<CalculateExposureFn> calculate,
                           const camera_sensors::AnalogGainEncoding& gain, uint32_t mode);
 
 // FillExposureSettings on a pattern-filled list; `request` points at the register map to use.
-void recordFill(Recorder& recorder, const std::string& id, FillExposureSettingsFn fill,
+void recordFill(Recorder& recorder, const std::string& id, Entry<FillExposureSettingsFn> fill,
                 const ExposureFillRequest& request);
 
 // Null result, request and list pointers.
@@ -61,17 +68,18 @@ void recordNullPointers(Recorder& recorder, const SensorSlots& slots);
 const std::vector<float>& edgeGains();
 
 // CalculateExposure over the edge gains (`modes` each) and a seeded sweep of `sweep` requests.
-void recordCalculateSweeps(Recorder& recorder, CalculateExposureFn calculate,
+void recordCalculateSweeps(Recorder& recorder, Entry<CalculateExposureFn> calculate,
                            const std::vector<uint32_t>& modes, int sweep, uint64_t seed);
 
 // FillExposureSettings with pre- and post-settings of every length 0..10 (and counts beyond the
 // lists' capacity), starting from `base`, whose register map is replaced for each.
-void recordListLengths(Recorder& recorder, const std::string& prefix, FillExposureSettingsFn fill,
-                       ExposureFillRequest base);
+void recordListLengths(Recorder& recorder, const std::string& prefix,
+                       Entry<FillExposureSettingsFn> fill, ExposureFillRequest base);
 
 // A seeded sweep of `count` fill requests: codes, line counts, frame lengths, flags, modes and
 // list lengths.
-void recordFillSweep(Recorder& recorder, FillExposureSettingsFn fill, int count, uint64_t seed);
+void recordFillSweep(Recorder& recorder, Entry<FillExposureSettingsFn> fill, int count,
+                     uint64_t seed);
 
 // The records an exposure fuzz seed gives, in the order the targets read them: the request, the
 // result's prefill, the register map and the fill request (pointed at the map).

@@ -191,8 +191,14 @@ Baseline readBaseline(const std::string& directory) {
     baseline.transcript.libraries.push_back(
         LibraryTranscript{driver.name, parseCases(path, readFile(path)), ""});
   }
-  baseline.instanceSizes =
-      parseInstanceSizes(dir / kArchitecturesFile, readFile(dir / kArchitecturesFile));
+  const std::filesystem::path sizes = dir / kArchitecturesFile;
+  baseline.instanceSizes = parseInstanceSizes(sizes, readFile(sizes));
+  // Every recording writes the size of its own architecture: a file without one was emptied or
+  // cut, like a transcript without cases.
+  if (baseline.instanceSizes.empty()) {
+    throw tools::BadInput("baseline file " + tools::shownPath(sizes.string()) +
+                          ": holds no instance size (a damaged file: record the baseline again)");
+  }
   return baseline;
 }
 

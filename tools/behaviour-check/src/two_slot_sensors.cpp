@@ -17,7 +17,7 @@ constexpr int kFillSweep = 200;
 constexpr uint32_t kLastListedCode = 260;
 
 // Every analog code up to past the largest either plug-in programs, and two far beyond.
-void recordCodes(Recorder& recorder, FillExposureSettingsFn fill) {
+void recordCodes(Recorder& recorder, Entry<FillExposureSettingsFn> fill) {
   const HostRegisterInfo info = makeRegisterInfo(2, 1);
   ExposureFillRequest request =
       makeFillRequest(info, {.digital = 256, .lines = 0x0ABC, .frameLength = 0x1234});
@@ -31,7 +31,7 @@ void recordCodes(Recorder& recorder, FillExposureSettingsFn fill) {
 }
 
 // Line counts and frame lengths at every byte boundary of the registers they go to.
-void recordLineCounts(Recorder& recorder, FillExposureSettingsFn fill) {
+void recordLineCounts(Recorder& recorder, Entry<FillExposureSettingsFn> fill) {
   const HostRegisterInfo info = makeRegisterInfo(0, 0);
   ExposureFillRequest request = makeFillRequest(info, {.analog = 40, .digital = 256});
   const uint32_t counts[] = {0,         1,          0xFF,        0x100,      0x0ABC,   0x1234,
@@ -49,8 +49,8 @@ void recordTwoSlotSensor(const tools::SharedLibrary& library, Recorder& recorder
                          const camera_sensors::CameraSensor& sensor, uint64_t seed) {
   recordApiTables(recorder, library);
   const SensorSlots slots = sensorSlots(library);
-  const CalculateExposureFn calculate = slots.table.CalculateExposure;
-  const FillExposureSettingsFn fill = slots.table.FillExposureSettings;
+  const Entry<CalculateExposureFn>& calculate = slots.calculate;
+  const Entry<FillExposureSettingsFn>& fill = slots.fill;
   if (calculate == nullptr || fill == nullptr) return;
   recordNullPointers(recorder, slots);
   recordCalculateSweeps(recorder, calculate, {0, 3}, kCalculateSweep, seed);

@@ -23,7 +23,7 @@ constexpr tools::OptionSpec kOptions[] = {
     {"--second-gain", true},    {"--second-lines", true}, {"--third-gain", true},
     {"--third-lines", true},    {"--map", true},          {"--max-analog-gain", true},
     {"--from", true},           {"--to", true},           {"--step", true},
-    {"--write-example", false},
+    {"--write-example", false}, {"--call-timeout", true},
 };
 
 struct CommandSyntax {
@@ -58,7 +58,7 @@ const std::vector<CommandSyntax>& commandSyntaxes() {
 }
 
 // Options that every command takes (--help and --version end the parse before a command is read).
-const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json"};
+const std::vector<std::string> kCommonOptions = {"--plugin-dir", "--json", "--call-timeout"};
 
 const CommandSyntax& findCommand(const std::string& name) {
   for (const CommandSyntax& syntax : commandSyntaxes()) {
@@ -218,6 +218,9 @@ Options parseCommandLine(const std::vector<std::string>& args,
   options.pluginDir = line.value("--plugin-dir").value_or(defaultPluginDir);
   options.json = line.has("--json");
   if (line.wantsHelp()) return options;
+  if (const auto timeout = line.value("--call-timeout")) {
+    options.callTimeout = tools::parseCallTimeout(*timeout);
+  }
   if (line.wantsVersion()) {
     options.command = Command::Version;
     return options;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "exposure_run.h"
 #include "gain_sweep.h"
+#include "tool_common/library_call.h"
 
 namespace camera_host {
 
@@ -26,6 +28,7 @@ struct Options {
   std::string statsFile;
   bool writeExampleStats = false;
   std::array<float, 3> whiteBalanceGains{};
+  std::chrono::seconds callTimeout = tools::kDefaultCallDeadline;  // of every call into a plug-in
 };
 
 // Parses the arguments (argv without the program name). `defaultPluginDir` is used when

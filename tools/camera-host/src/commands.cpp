@@ -10,7 +10,9 @@
 #include "report.h"
 #include "sensor_plugin.h"
 #include "statistics_and_white_balance.h"
+#include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 #include "tool_common/stdout_capture.h"
 #include "tool_common/version.h"
 
@@ -30,7 +32,7 @@ RegisterMap registerMapFor(const Options& options, std::optional<RegisterMap> us
 void applyAnalogGainCeiling(const SensorPlugin& plugin, const Options& options,
                             std::vector<std::string>& libraryOutput) {
   if (!options.maxAnalogGain) return;
-  const UpdateMaxAnalogGainFn update =
+  const auto update =
       plugin.requireSlot(&SensorLibraryAPITable::UpdateMaxAnalogGain, "UpdateMaxAnalogGain");
   tools::captureStdout(libraryOutput, [&] { update(*options.maxAnalogGain); });
 }
@@ -134,10 +136,17 @@ int runSweepCommand(const Options& options) {
   return tools::kExitSuccess;
 }
 
+// The block is binary: on the stream that carries the report it would make neither readable.
 int writeExampleStatistics(const Options& options) {
+  if (tools::isStandardOutput(options.statsFile)) {
+    throw tools::UsageError("--write-example " + tools::shownPath(options.statsFile) +
+                            " is standard output, which carries the report: the binary block "
+                            "and the report on one stream would make neither readable; write the "
+                            "block to a file");
+  }
   writeStatisticsFile(options.statsFile, exampleStatisticsBlock());
   std::printf("wrote a made-up %d-byte statistics block to %s\n", IMX586_STATS_BLOCK_BYTES,
-              options.statsFile.c_str());
+              tools::shownPath(options.statsFile).c_str());
   return tools::kExitSuccess;
 }
 

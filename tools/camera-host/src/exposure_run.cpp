@@ -136,9 +136,9 @@ double relativeError(double achieved, double requested) {
 
 ExposureOutcome runExposure(const SensorPlugin& plugin, const ModuleInfo& module,
                             const RegisterMap& map, const ExposureInput& input) {
-  const CalculateExposureFn calculate =
+  const auto calculate =
       plugin.requireSlot(&SensorLibraryAPITable::CalculateExposure, "CalculateExposure");
-  const FillExposureSettingsFn fill =
+  const auto fill =
       plugin.requireSlot(&SensorLibraryAPITable::FillExposureSettings, "FillExposureSettings");
 
   ExposureOutcome outcome{};

@@ -65,7 +65,8 @@ COMMANDS
                   100000 gains, counted before the sweep runs, and a --step no finer than
                   single precision tells gains apart at --to.
   stats           Parses a 720-byte statistics block with StatsParse and prints the folded
-                  histogram and the table. --write-example FILE writes a made-up block to try.
+                  histogram and the table. --write-example FILE writes a made-up block to try
+                  (to a file: not to the standard output that carries the report).
   white-balance   The register list of FillAutoWhiteBalanceSettings for three gains.
   map             The register map in use, as JSON: a start for a map file of your own.
 
@@ -82,6 +83,9 @@ OPTIONS
                       second and third exposures; the fill request enables what is given
   --max-analog-gain G UpdateMaxAnalogGain(G) before the calls (IMX586)
   --map FILE          register map file to use instead of the one that ships for the module
+  --call-timeout S    seconds a call into a plug-in may take, loading included (1 to 3600,
+                      default 30); one that takes longer ends the run with exit status 1
+                      naming the library and the entry point
   -h, --help          this text
   --version           the project version
 
@@ -121,10 +125,12 @@ REGISTER MAP FILES (JSON)
          R"(  Numbers are JSON integers or "0x" hex strings; a decimal string ("202") or one with a
   leading zero ("0202") is refused as ambiguous. Each key may appear once per object. A map
   nests three levels at most (the map, a settings list, an entry), and a number beyond a
-  double (1e999) is refused naming its key.
+  double (1e999) is refused naming its key. The whole file is the map: a byte that JSON text
+  does not hold (a NUL, a raw control character in a string) is refused where it stands.
   The settings lists are optional (absent: empty). A settings entry may also give "addressType"
   (default 2), "dataType" (default 1) and "auxWord" (default 0). Each list holds at most 10
-  entries. Statistics and register map files must be regular files.
+  entries. A value must fit its register type: the map's addresses and the addresses of
+  addressType 2 at most 0xFFFF, data of dataType 1 at most 0xFF. Statistics and register map files must be regular files.
   "preSettingsCount" / "postSettingsCount" (up to 20) pass a count other than the number of
   entries, to see how a library treats a count beyond the list's capacity.
   Shipped maps: imx586 (MIPI CCS: 0x0340, 0x0202, 0x0204, 0x020E; second exposure 0x0224,
@@ -141,9 +147,10 @@ SEE ALSO
 
 )" +
          tools::exitStatusHelp(
-             "a plug-in did not load (one built for another processor is named as such), lacks "
-             "GetSensorLibraryAPIs or the operation, or reported failure; a file or standard "
-             "output could not be written, or standard output was closed",
+             "a plug-in did not load (one built for another processor is named as such, one "
+             "cut short is refused before it is loaded), lacks GetSensorLibraryAPIs or the "
+             "operation, reported failure or did not return from a call within --call-timeout; "
+             "a file or standard output could not be written, or standard output was closed",
              "the command line (no command included), an unknown module, a register map or "
              "statistics file that is malformed, incomplete, nested too deep or not a regular "
              "file") +

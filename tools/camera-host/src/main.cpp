@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/library_call.h"
 
 #ifndef CAMERA_HOST_PLUGIN_DIR
 #error "CAMERA_HOST_PLUGIN_DIR: the build's library directory, set by the build"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     using namespace camera_host;
     const Options options =
         parseCommandLine(tools::argumentsOf(argc, argv), CAMERA_HOST_PLUGIN_DIR);
+    tools::setCallDeadline("camera-host", options.callTimeout);
     return runCommand(options, CAMERA_HOST_PLUGIN_DIR);
   });
 }

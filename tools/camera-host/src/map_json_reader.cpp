@@ -2,6 +2,7 @@
 #include "map_json_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <set>
@@ -21,10 +22,27 @@ constexpr std::size_t kMostNesting = 3;
 constexpr std::size_t kShownKeyBytes = 64;
 constexpr std::size_t kShownParserMessageBytes = 200;
 
-// Where the text first opens a fourth level of arrays or objects, counted on the raw text before
-// the parser builds anything: the parser's time and memory grow with the depth, so a small file
-// nested a hundred thousand levels deep would take seconds and gigabytes to be refused.
-std::optional<std::string> tooDeep(std::string_view text) {
+// Bytes that JSON text holds outside its strings: white space, the structural characters, the
+// quote, and what numbers and the literals true, false and null are made of.
+constexpr std::string_view kBytesOutsideStrings = " \t\n\r{}[]:,\"-+.0123456789eEtrufalsn";
+
+// "byte 0x9C at line 1, column 7 is not JSON text": a byte that no JSON text holds where it
+// stands, a NUL anywhere (the parser would take it for the end of the text and ignore the rest)
+// and a control character inside a string (which JSON escapes) included.
+std::string notJsonText(unsigned char byte, bool inString, std::size_t line, std::size_t column) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  return "not valid JSON: byte " + std::string(hex) + (byte == 0 ? " (NUL)" : "") + " at line " +
+         std::to_string(line) + ", column " + std::to_string(column) + " is not JSON text" +
+         (inString ? " (a control character in a string is written escaped)" : "");
+}
+
+// The first place where the text is no JSON a register map can be, counted on the raw text
+// before the parser builds anything: a byte that JSON text does not hold there, or a fourth
+// level of arrays or objects. The parser's time and memory grow with the depth, so a small file
+// nested a hundred thousand levels deep would take seconds and gigabytes to be refused; and bytes
+// that are not JSON at all are named as such, not by the brackets that happen to be among them.
+std::optional<std::string> notARegisterMapText(std::string_view text) {
   std::size_t depth = 0;
   std::size_t line = 1;
   std::size_t column = 0;
@@ -32,6 +50,11 @@ std::optional<std::string> tooDeep(std::string_view text) {
   bool escaped = false;
   for (const char c : text) {
     ++column;
+    const auto byte = static_cast<unsigned char>(c);
+    const bool held = inString
+                          ? byte >= 0x20
+                          : byte != 0 && kBytesOutsideStrings.find(c) != std::string_view::npos;
+    if (!held) return notJsonText(byte, inString, line, column);
     if (c == '\n') {
       ++line;
       column = 0;
@@ -144,7 +167,7 @@ bool isDecimal(const std::string& text) {
 }  // namespace
 
 json MapJsonReader::parse(std::string_view text) const {
-  if (const auto depth = tooDeep(text)) fail(*depth);
+  if (const auto fault = notARegisterMapText(text)) fail(*fault);
   DuplicateKeyFinder finder;
   json root;
   try {

@@ -14,7 +14,9 @@ class MapJsonReader {
  public:
   explicit MapJsonReader(std::string source) : source_(std::move(source)) {}
 
-  // Parses `text`, refusing invalid JSON and a key given twice in one object.
+  // Parses the whole of `text`, to its length: refuses a byte that JSON text does not hold (a NUL
+  // included, which the parser would take for the end of the text), nesting beyond a register
+  // map's three levels, invalid JSON and a key given twice in one object.
   nlohmann::json parse(std::string_view text) const;
 
   // Throws tools::BadInput "register map <source>: <detail>".

@@ -42,6 +42,21 @@ constexpr SettingsField kSettingsFields[] = {
     {"postSettings", "postSettingsCount", &ExposureRegisterInfo::postSettings},
 };
 
+// The largest register address of the 2-byte address type and the largest datum of the one-byte
+// data type, the types the records define; a map may give entries of other types, which pass as
+// they are.
+constexpr uint32_t kMostTwoByteAddress = 0xFFFF;
+constexpr uint32_t kMostByteDatum = 0xFF;
+
+// A value beyond the register type it is written with would program another register (an
+// address) or lose its high bits (data): refused by key.
+void requireFits(const MapJsonReader& reader, uint32_t value, uint32_t most,
+                 const std::string& where, const std::string& type) {
+  if (value <= most) return;
+  reader.fail(where + " " + registerHex(value, 4) + " does not fit " + type + " (at most " +
+              registerHex(most, 2) + ")");
+}
+
 bool moduleReads(const ModuleInfo& module, std::string_view key) {
   const auto& keys = module.registerAddresses;
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -90,6 +105,8 @@ void readAddresses(const MapJsonReader& reader, const json& root, const ModuleIn
     }
     if (given) {
       info.*field.field = reader.readU32(root[field.key], field.key);
+      requireFits(reader, info.*field.field, kMostTwoByteAddress, field.key,
+                  "the 2-byte addresses of the writes the plug-in generates");
     } else {
       missing += std::string(missing.empty() ? "" : ", ") + field.key;
     }
@@ -116,6 +133,14 @@ RegSetting readEntry(const MapJsonReader& reader, const json& item, const std::s
   entry.addressType = optional("addressType", REG_SETTING_ADDRESS_TYPE_16BIT);
   entry.dataType = optional("dataType", REG_SETTING_DATA_TYPE_BYTE);
   entry.auxWord = optional("auxWord", 0u);
+  if (entry.addressType == REG_SETTING_ADDRESS_TYPE_16BIT) {
+    requireFits(reader, entry.registerAddress, kMostTwoByteAddress, where + ".address",
+                "its 2-byte address type (addressType 2)");
+  }
+  if (entry.dataType == REG_SETTING_DATA_TYPE_BYTE) {
+    requireFits(reader, entry.registerData, kMostByteDatum, where + ".data",
+                "its one-byte data type (dataType 1)");
+  }
   return entry;
 }
 

@@ -1,4 +1,5 @@
-// Text reports: aligned tables for a terminal.
+// Text reports: aligned tables for a terminal. Paths and names from outside are shown as messages
+// show them: escaped and cut (shown_text.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -6,14 +7,17 @@
 #include <string>
 
 #include "report.h"
+#include "tool_common/shown_text.h"
 
 namespace camera_host {
 namespace {
 
 void printHeader(const char* command, const ReportHeader& header) {
   std::printf("camera-host %s %s\n", command, header.module.c_str());
-  std::printf("  library       %s\n", header.libraryPath.c_str());
-  if (!header.mapSource.empty()) std::printf("  register map  %s\n", header.mapSource.c_str());
+  std::printf("  library       %s\n", tools::shownPath(header.libraryPath).c_str());
+  if (!header.mapSource.empty()) {
+    std::printf("  register map  %s\n", tools::shownPath(header.mapSource).c_str());
+  }
 }
 
 void printLibraryOutput(const std::vector<std::string>& lines) {
@@ -139,12 +143,12 @@ std::string rowMarks(const SweepRow& row) {
 }  // namespace
 
 void printPluginListHeadingText(const std::string& directory, bool none) {
-  std::printf("sensor plug-ins in %s\n", directory.c_str());
+  std::printf("sensor plug-ins in %s\n", tools::shownPath(directory).c_str());
   if (none) std::printf("  none (no libsensor_<name>.so)\n");
 }
 
 void printPluginNameText(const std::string& module, const std::string& path) {
-  std::printf("\n%s  %s\n", module.c_str(), path.c_str());
+  std::printf("\n%s  %s\n", tools::shownPath(module).c_str(), tools::shownPath(path).c_str());
 }
 
 void printPluginDetailsText(const PluginListing& plugin) {
@@ -233,7 +237,7 @@ void printSweepSummaryText(const SweepOutcome& sweep) {
 
 void printStatisticsPreambleText(const ReportHeader& header, const std::string& file) {
   printHeader("stats", header);
-  std::printf("  statistics    %s\n", file.c_str());
+  std::printf("  statistics    %s\n", tools::shownPath(file).c_str());
 }
 
 void printStatisticsResultsText(const ParsedStatistics& stats) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tool_common/shown_text.h"
 #include "tool_common/stdout_capture.h"
 
 namespace camera_host {
@@ -23,7 +24,8 @@ std::vector<std::string> findPluginModules(const std::string& directory) {
   std::error_code error;
   std::filesystem::directory_iterator it(directory, error);
   if (error) {
-    throw tools::BadInput("cannot read plug-in directory " + directory + ": " + error.message());
+    throw tools::BadInput("cannot read plug-in directory " + tools::shownPath(directory) + ": " +
+                          error.message());
   }
   std::vector<std::string> modules;
   for (const auto& entry : it) {
@@ -47,7 +49,7 @@ SensorPlugin::SensorPlugin(const std::string& directory, const std::string& modu
 
 void SensorPlugin::refuseNullSlot(const char* operation) const {
   throw tools::Failure(module_ + ": the library offers no " + operation + " (null slot in " +
-                       path_ + ")");
+                       tools::shownPath(path_) + ")");
 }
 
 std::vector<SlotState> slotStates(const SensorLibraryAPITable& table) {

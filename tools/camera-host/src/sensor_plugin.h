@@ -34,11 +34,13 @@ class SensorPlugin {
   const std::vector<std::string>& loadOutput() const { return loadOutput_; }
 
   // The function in `slot` of the table, e.g. requireSlot(&SensorLibraryAPITable::StatsParse,
-  // "StatsParse"). Throws tools::Failure naming `operation` when the slot is null.
+  // "StatsParse"), called under the deadline of calls into a library and named `operation` in
+  // its message. Throws tools::Failure naming `operation` when the slot is null.
   template <class Fn>
-  Fn requireSlot(Fn SensorLibraryAPITable::*slot, const char* operation) const {
+  tools::LibraryEntry<Fn> requireSlot(Fn SensorLibraryAPITable::*slot,
+                                      const char* operation) const {
     if (!(table_.*slot)) refuseNullSlot(operation);
-    return table_.*slot;
+    return library_.guarded(table_.*slot, operation);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include "reg_setting_storage.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/shown_text.h"
 #include "tool_common/stdout_capture.h"
 
 namespace camera_host {
@@ -32,7 +33,8 @@ std::vector<uint8_t> readStatisticsFile(const std::string& path) {
                                                     " bytes (144 groups of 5)");
   const std::string bytes = file.readAll(IMX586_STATS_BLOCK_BYTES);
   if (bytes.size() != IMX586_STATS_BLOCK_BYTES) {
-    throw tools::BadInput("statistics file " + path + ": shrank while it was read");
+    throw tools::BadInput("statistics file " + tools::shownPath(path) +
+                          ": shrank while it was read");
   }
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
@@ -58,7 +60,7 @@ void writeStatisticsFile(const std::string& path, const std::vector<uint8_t>& bl
 }
 
 ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<uint8_t>& block) {
-  const StatsParseFn parse = plugin.requireSlot(&SensorLibraryAPITable::StatsParse, "StatsParse");
+  const auto parse = plugin.requireSlot(&SensorLibraryAPITable::StatsParse, "StatsParse");
   ParsedStatistics parsed;
   parsed.record.histogramBlock.buffers[0] = parsed.histogram.data();
   parsed.record.tableBlock.buffers[0] = parsed.table.data();
@@ -73,8 +75,8 @@ ParsedStatistics parseStatistics(const SensorPlugin& plugin, const std::vector<u
 
 WhiteBalanceOutcome fillWhiteBalance(const SensorPlugin& plugin,
                                      const std::array<float, 3>& gains) {
-  const FillAutoWhiteBalanceSettingsFn fill = plugin.requireSlot(
-      &SensorLibraryAPITable::FillAutoWhiteBalanceSettings, "FillAutoWhiteBalanceSettings");
+  const auto fill = plugin.requireSlot(&SensorLibraryAPITable::FillAutoWhiteBalanceSettings,
+                                       "FillAutoWhiteBalanceSettings");
   WhiteBalanceOutcome outcome;
   outcome.gains = gains;
   RegSettingListStorage<kWhiteBalanceCapacity> list{};

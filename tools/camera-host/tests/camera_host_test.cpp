@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,7 +250,8 @@ TEST(CameraHostExposeText, PrintsTheRegisterTableAndTheLibrarysOwnLines) {
   EXPECT_NE(run.out.find("  vemlo-3 realgain:10.000000"), std::string::npos) << run.out;
 }
 
-// The pre-settings come first with their own auxWord, the post-settings last, each tagged.
+// The pre-settings come first with their own auxWord, the post-settings last, each tagged, every
+// value as the map gives it.
 TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) {
   for (const std::string& module : exposureModules()) {
     SCOPED_TRACE(module);
@@ -258,7 +260,7 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
       "frameLengthLinesAddress": "0x0340",
       "preSettings": [{"address": "0x0104", "data": 1, "auxWord": 7},
                       {"address": 4096, "data": "0x2A"}],
-      "postSettings": [{"address": "0x0104", "data": "0x00", "dataType": 3}]
+      "postSettings": [{"address": "0xFFFF", "data": "0x1FF", "dataType": 3}]
     })"))
                                                      .dump());
     const json report = runJson({"expose", module, "--gain", "2", "--map", map, "--json"});
@@ -277,6 +279,9 @@ TEST(CameraHostExposeUserMap, PlacesPreAndPostSettingsAroundTheGeneratedWrites) 
     EXPECT_EQ(entries[count - 2]["source"], "generated");
     EXPECT_EQ(entries[count - 1]["source"], "post-settings");
     EXPECT_EQ(entries[count - 1]["dataType"], 3);
+    // The highest 2-byte address, and a datum of a type the records do not define, as given.
+    EXPECT_EQ(entries[count - 1]["address"], "0xFFFF");
+    EXPECT_EQ(entries[count - 1]["data"], "0x1FF");
   }
 }
 
@@ -428,9 +433,9 @@ TEST(CameraHostWhiteBalance, PrintsTheEightEntryList) {
 struct BadInputCase {
   std::string name;
   std::vector<std::string> args;
-  int exitStatus;             // minus a signal for a run that a plug-in ends
-  std::string message;        // words on standard error; empty: none expected
-  const char* out = nullptr;  // words on standard output, besides a refusal's empty one
+  int exitStatus;                    // minus a signal for a run that a plug-in ends
+  std::string message;               // words on standard error; empty: none expected
+  const char* out = nullptr;         // words on standard output, besides a refusal's empty one
   tools::ChildStreams streams = {};  // standard output and error closed or full, as a user's
                                      // shell may hand them over
 };
@@ -537,6 +542,15 @@ std::vector<BadInputCase> badInputCases() {
        {"expose", kLongValue, "--gain", "2"},
        kExitBadInput,
        "unknown module \"" + kLongValue.substr(0, 64) + "\u2026\" (100000 bytes); known modules"},
+      {"long_plugin_directory_listed",
+       {"list", "--plugin-dir", kLongValue},
+       kExitBadInput,
+       "cannot read plug-in directory " + kLongValue.substr(0, 1024) +
+           "\u2026 (100000 bytes): File name too long"},
+      {"long_plugin_directory_of_a_command",
+       {"expose", "imx586", "--gain", "2", "--plugin-dir", kLongValue},
+       kExitFailure,
+       "cannot load " + kLongValue.substr(0, 1024) + "\u2026 (100020 bytes): File name too long"},
       {"control_characters_in_a_command",
        {"pro\ngram\x1b[2J"},
        kExitBadInput,
@@ -573,7 +587,29 @@ std::vector<BadInputCase> badInputCases() {
       {"gain_not_a_number",
        {"expose", "imx586", "--gain", "two"},
        kExitBadInput,
-       "--gain \"two\" is not a finite number"},
+       "--gain \"two\" is not a decimal number such as 12, -0.5 or 2e-3"},
+      // Forms of a number that are not read say which form is.
+      {"gain_in_hexadecimal",
+       {"expose", "imx586", "--gain", "0x10"},
+       kExitBadInput,
+       "--gain \"0x10\" is not a decimal number such as 12, -0.5 or 2e-3 (hexadecimal and a "
+       "leading + are not read)"},
+      {"gain_with_a_leading_plus",
+       {"expose", "imx586", "--gain", "+4"},
+       kExitBadInput,
+       "--gain \"+4\" is not a decimal number such as 12, -0.5 or 2e-3"},
+      {"gain_in_hexadecimal_floating_point",
+       {"sweep", "imx586", "--to", "0x1p2"},
+       kExitBadInput,
+       "--to \"0x1p2\" is not a decimal number such as 12, -0.5 or 2e-3"},
+      {"gain_that_is_not_finite",
+       {"expose", "imx586", "--gain", "nan"},
+       kExitBadInput,
+       "--gain \"nan\" is not a finite number"},
+      {"ceiling_that_is_infinite",
+       {"expose", "imx586", "--gain", "2", "--max-analog-gain", "inf"},
+       kExitBadInput,
+       "--max-analog-gain \"inf\" is not a finite number"},
       {"third_without_second",
        {"expose", "imx586", "--gain", "2", "--third-gain", "2", "--third-lines", "10"},
        kExitBadInput,
@@ -638,6 +674,28 @@ std::vector<BadInputCase> badInputCases() {
        "libsensor_imx586.so: the file is an aarch64 (EM_AARCH64) library; this tool runs on "
        "x86_64"},
 #endif
+      // A plug-in cut short: the loader would map its segments past the end of the file and the
+      // process would die of SIGBUS; the file is refused by name first, by every command.
+      {"library_cut_inside_its_segments",
+       {"expose", "imx586", "--gain", "4", "--plugin-dir", "@cut"},
+       kExitFailure,
+       "cannot load @cut/libsensor_imx586.so: the file is damaged: its loadable segment"},
+      {"library_cut_inside_its_program_headers",
+       {"white-balance", "imx586", "1", "1", "1", "--plugin-dir", "@cutheaders"},
+       kExitFailure,
+       "cannot load @cutheaders/libsensor_imx586.so: the file is damaged: its program header "
+       "table"},
+      {"library_cut_inside_its_elf_header",
+       {"stats", "imx586", "@block720", "--plugin-dir", "@cutelf"},
+       kExitFailure,
+       "the file is damaged: its ELF header (bytes 0 to 64) ends beyond the file's 40 bytes"},
+      {"listing_a_library_cut_short",
+       {"list", "--plugin-dir", "@cut"},
+       kExitFailure,
+       "",
+       "imx586  @cut/libsensor_imx586.so\n"
+       "  not usable: cannot load @cut/libsensor_imx586.so: the file is damaged: its loadable "
+       "segment"},
       {"library_without_entry",
        {"expose", "imx586", "--gain", "2", "--plugin-dir", CAMERA_HOST_NO_ENTRY_DIR},
        kExitFailure,
@@ -653,6 +711,39 @@ std::vector<BadInputCase> badInputCases() {
        -SIGABRT,
        "",
        "camera-host expose imx586\n"},
+      // A plug-in that never returns from a call: the host gives up at the deadline, names the
+      // library and the entry point, and what it printed before the call stays.
+      {"plugin_stuck_in_its_table_entry",
+       {"expose", "imx586", "--gain", "4", "--plugin-dir", STUCK_IN_TABLE_ENTRY_DIR,
+        "--call-timeout", "1"},
+       kExitFailure,
+       STUCK_IN_TABLE_ENTRY_DIR "/libsensor_imx586.so: GetSensorLibraryAPIs did not return within "
+                                "1 s (--call-timeout sets the deadline)"},
+      {"listing_a_plugin_stuck_in_its_table_entry",
+       {"list", "--call-timeout=1", "--plugin-dir", STUCK_IN_TABLE_ENTRY_DIR},
+       kExitFailure,
+       "libsensor_imx586.so: GetSensorLibraryAPIs did not return within 1 s",
+       "imx586  " STUCK_IN_TABLE_ENTRY_DIR "/libsensor_imx586.so\n"},
+      {"plugin_stuck_in_a_call",
+       {"expose", "imx586", "--gain", "4", "--plugin-dir", STUCK_IN_CALCULATE_DIR, "--call-timeout",
+        "1"},
+       kExitFailure,
+       STUCK_IN_CALCULATE_DIR "/libsensor_imx586.so: CalculateExposure did not return within 1 s",
+       "camera-host expose imx586\n"},
+      {"plugin_stuck_while_it_is_loaded",
+       {"stats", "imx586", "@block720", "--plugin-dir", STUCK_WHILE_LOADED_DIR, "--call-timeout",
+        "1"},
+       kExitFailure,
+       STUCK_WHILE_LOADED_DIR "/libsensor_imx586.so: dlopen (its constructors) did not return "
+                              "within 1 s"},
+      {"call_timeout_of_zero",
+       {"list", "--call-timeout", "0"},
+       kExitBadInput,
+       "--call-timeout \"0\" is not a whole number of seconds from 1 to 3600"},
+      {"call_timeout_beyond_an_hour",
+       {"expose", "imx586", "--gain", "2", "--call-timeout", "3601"},
+       kExitBadInput,
+       "--call-timeout \"3601\" is not a whole number of seconds from 1 to 3600"},
       {"no_exposure_control",
        {"expose", "lt7911uxc", "--gain", "2"},
        kExitFailure,
@@ -695,6 +786,36 @@ std::vector<BadInputCase> badInputCases() {
           "map_with_a_long_decimal_string", "@longdecimal",
           "exposureAddress \"1111111111111111111111111111111111111111111111111111111111111111"
           "\u2026\" (50000 bytes) is a decimal string"),
+      // Register addresses and data beyond the type they are written with: 0x10000 as a 2-byte
+      // address would be programmed as 0x10000 and 0x10001, registers that a 2-byte address
+      // cannot name.
+      refusedMap("map_address_beyond_two_bytes", "@wideaddress",
+                 "wideaddress.json: exposureAddress 0x10000 does not fit the 2-byte addresses of "
+                 "the writes the plug-in generates (at most 0xFFFF)"),
+      refusedMap("map_address_far_beyond_two_bytes", "@widestaddress",
+                 "widestaddress.json: exposureAddress 0xFFFFFFFF does not fit the 2-byte "
+                 "addresses"),
+      refusedMap("map_entry_address_beyond_its_type", "@wideentry",
+                 "wideentry.json: preSettings[0].address 0x10000 does not fit its 2-byte address "
+                 "type (addressType 2) (at most 0xFFFF)"),
+      refusedMap("map_entry_datum_beyond_its_type", "@widedatum",
+                 "widedatum.json: postSettings[0].data 0x0100 does not fit its one-byte data type "
+                 "(dataType 1) (at most 0xFF)"),
+      // A map is read to the end of its file: bytes that are no JSON text, a NUL and what follows
+      // it included, are refused where they stand.
+      refusedMap("map_then_a_nul_then_garbage", "@nulthengarbage",
+                 "nulthengarbage.json: not valid JSON: byte 0x00 (NUL) at line 12, column 2 is "
+                 "not JSON text"),
+      refusedMap("map_then_a_nul_then_a_second_map", "@nulthensecond",
+                 "nulthensecond.json: not valid JSON: byte 0x00 (NUL) at line 12, column 2"),
+      refusedMap("map_of_random_bytes", "@randombytes",
+                 "randombytes.json: not valid JSON: byte 0x"),
+      refusedMap("map_with_a_byte_beyond_ascii_between_keys", "@highbyte",
+                 "highbyte.json: not valid JSON: byte 0xFF at line 1, column 2 is not JSON text"),
+      refusedMap(
+          "map_with_a_tab_inside_a_string", "@tabinstring",
+          "tabinstring.json: not valid JSON: byte 0x09 at line 1, column 16 is not JSON text "
+          "(a control character in a string is written escaped)"),
       {"map_is_a_fifo",
        {"map", "imx586", "--map", "@fifo"},
        kExitBadInput,
@@ -715,6 +836,22 @@ std::vector<BadInputCase> badInputCases() {
        kExitFailure,
        "statistics file /dev/full: cannot write: No space left on device",
        ""},
+      // Outputs where the block would be lost: a pseudo file that keeps 15 of its 720 bytes, and
+      // the standard output that carries the report.
+      {"example_statistics_to_a_pseudo_file",
+       {"stats", "imx586", "--write-example", "/proc/self/comm"},
+       kExitFailure,
+       "statistics file /proc/self/comm: holds 0 bytes after 720 were written (a file that does "
+       "not keep what is written to it",
+       ""},
+      {"example_statistics_to_standard_output",
+       {"stats", "imx586", "--write-example", "/dev/stdout"},
+       kExitBadInput,
+       "--write-example /dev/stdout is standard output, which carries the report"},
+      {"example_statistics_to_standard_output_by_descriptor",
+       {"stats", "imx586", "--write-example", "/dev/fd/1"},
+       kExitBadInput,
+       "--write-example /dev/fd/1 is standard output"},
       {"statistics_not_offered",
        {"stats", "ov2685", "@block720"},
        kExitFailure,
@@ -747,6 +884,14 @@ std::string mapText(const std::string& module, const std::string& exposure,
   return text + ", \"exposureAddress\": " + exposure + extra + "}";
 }
 
+// Bytes of no format, as a file overwritten by mistake: fixed, so every run sees the same.
+std::string randomBytes() {
+  std::mt19937 engine(30);
+  std::string bytes(4096, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
 // The file behind "@name", made in `dir`.
 std::string makeResource(const std::string& name, const ScratchDir& dir) {
   const std::map<std::string, std::function<std::string()>> maps = {
@@ -776,7 +921,37 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
       {"nulkey", [] { return mapText("imx586", "\"0x0202\"", R"(, "exposure\u0000Address": 1)"); }},
       {"longkey",
        [] { return mapText("imx586", "\"0x0202\"", ", \"" + std::string(70000, 'k') + "\": 1"); }},
-      {"longdecimal", [] { return mapText("imx586", "\"" + std::string(50000, '1') + "\""); }},
+      // (Built by appending: chains of + on strings trip GCC 12's -Wrestrict at -O3.)
+      {"longdecimal",
+       [] { return mapText("imx586", std::string("\"").append(50000, '1').append("\"")); }},
+      {"nulthengarbage",
+       [] {
+         std::string text = shippedMapWith("imx586", json::object()).dump(2);
+         return text.append("\0garbage \x01\x9C after the map", 25);
+       }},
+      {"nulthensecond",
+       [] {
+         const std::string map = shippedMapWith("imx586", json::object()).dump(2);
+         std::string text = map;
+         return text.append(1, '\0').append(map);
+       }},
+      {"randombytes", randomBytes},
+      {"wideaddress", [] { return mapText("imx586", "65536"); }},
+      {"widestaddress", [] { return mapText("imx586", "\"0xFFFFFFFF\""); }},
+      {"wideentry",
+       [] {
+         return shippedMapWith("imx586", json::parse(R"({"preSettings": [
+                                   {"address": "0x10000", "data": 1}]})"))
+             .dump();
+       }},
+      {"widedatum",
+       [] {
+         return shippedMapWith("imx586", json::parse(R"({"postSettings": [
+                                   {"address": "0x0104", "data": 256}]})"))
+             .dump();
+       }},
+      {"highbyte", [] { return std::string("{\xFF\"module\": \"imx586\"}"); }},
+      {"tabinstring", [] { return std::string("{\"module\": \"imx\t586\"}"); }},
   };
   if (const auto map = maps.find(name); map != maps.end()) {
     return dir.file(name + ".json", map->second());
@@ -791,6 +966,17 @@ std::string makeResource(const std::string& name, const ScratchDir& dir) {
     dir.file("foreign/libsensor_imx586.so",
              tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
     return dir.path() + "/foreign";
+  }
+  // The built IMX586 plug-in cut to its first bytes, as a copy that stopped short.
+  const std::map<std::string, std::size_t> cuts = {
+      {"cut", 4096}, {"cutheaders", 100}, {"cutelf", 40}};
+  if (const auto cut = cuts.find(name); cut != cuts.end()) {
+    std::filesystem::create_directories(dir.path() + "/" + name);
+    std::ifstream plugin(CAMERA_PLUGIN_DIR "/libsensor_imx586.so", std::ios::binary);
+    std::string bytes(cut->second, '\0');
+    plugin.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    dir.file(name + "/libsensor_imx586.so", bytes);
+    return dir.path() + "/" + name;
   }
   if (name == "junk") {
     std::filesystem::create_directories(dir.path() + "/junk");

@@ -61,6 +61,11 @@ int sharedStandardOutput(const std::string& path) {
   return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 }
 
+bool isNullDevice(const struct stat& info) {
+  struct stat null {};
+  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+}
+
 }  // namespace
 
 std::string fileTypeName(mode_t mode) {
@@ -174,10 +179,19 @@ void closeChecked(std::FILE* stream, const std::string& name) {
   const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
   const int recorded = recordedWriteError(stream);
   const int flushError = recorded != 0 ? recorded : errno;
+  const std::string lost = flushed ? bytesNotKept(stream) : "";
   errno = 0;
   const bool closed = std::fclose(stream) == 0;
   if (!flushed) throw Failure(withSystemError(name + ": cannot write", flushError));
   if (!closed) throw Failure(withSystemError(name + ": cannot close", errno));
+  if (!lost.empty()) throw Failure(name + ": " + lost);
+}
+
+bool isStandardOutput(const std::string& path) {
+  struct stat target {};
+  struct stat output {};
+  if (stat(path.c_str(), &target) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
+  return target.st_dev == output.st_dev && target.st_ino == output.st_ino && !isNullDevice(target);
 }
 
 }  // namespace tools

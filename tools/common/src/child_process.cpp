@@ -1,4 +1,5 @@
-// posix_spawn with the output in temporary files, and a kill at the deadline.
+// posix_spawn with the output in temporary files or on a pseudo-terminal, and a kill at the
+// deadline.
 #include "tool_common/child_process.h"
 
 #include <fcntl.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "read_from_offset.h"
@@ -38,8 +42,50 @@ class ScratchFile {
   std::FILE* file_;
 };
 
+// A pseudo-terminal: the child writes to its terminal side, the test reads the other side as the
+// child runs (a terminal holds only a few kilobytes unread). The test keeps the terminal side
+// open too, so that what the child wrote stays readable after it ended.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    reader_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (reader_ < 0 || grantpt(reader_) != 0 || unlockpt(reader_) != 0) {
+      throw Failure(withSystemError("cannot open a pseudo-terminal", errno));
+    }
+    name_ = ptsname(reader_);
+    keeper_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (keeper_ < 0) throw Failure(withSystemError("cannot open " + name_, errno));
+  }
+  ~PseudoTerminal() {
+    if (keeper_ >= 0) ::close(keeper_);
+    if (reader_ >= 0) ::close(reader_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Takes what the child wrote so far.
+  void drain() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(reader_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      text_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  int reader_ = -1;
+  int keeper_ = -1;
+  std::string name_;
+  std::string text_;
+};
+
+// `terminal` is null unless a stream goes to one.
 void direct(posix_spawn_file_actions_t& actions, ChildStream stream, const ScratchFile& file,
-            int target) {
+            const PseudoTerminal* terminal, int target) {
   switch (stream) {
     case ChildStream::Captured:
       posix_spawn_file_actions_adddup2(&actions, file.fd(), target);
@@ -50,16 +96,21 @@ void direct(posix_spawn_file_actions_t& actions, ChildStream stream, const Scrat
     case ChildStream::Full:
       posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
       break;
+    case ChildStream::Terminal:
+      posix_spawn_file_actions_addopen(&actions, target, terminal->name().c_str(),
+                                       O_WRONLY | O_NOCTTY, 0);
+      break;
   }
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const ScratchFile& out, const ScratchFile& err, ChildStreams streams) {
+            const ScratchFile& out, const ScratchFile& err, const PseudoTerminal* terminal,
+            ChildStreams streams) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  direct(actions, streams.out, out, STDOUT_FILENO);
-  direct(actions, streams.err, err, STDERR_FILENO);
+  direct(actions, streams.out, out, terminal, STDOUT_FILENO);
+  direct(actions, streams.err, err, terminal, STDERR_FILENO);
   for (const int fd : {out.fd(), err.fd()}) {
     if (fd > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, fd);
   }
@@ -75,11 +126,14 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
   return pid;
 }
 
-// Waits for the child until the deadline; kills it then. Returns the wait status.
-int waitWithDeadline(pid_t pid, std::chrono::milliseconds deadline, bool& timedOut) {
+// Waits for the child until the deadline, reading its terminal meanwhile; kills it then.
+// Returns the wait status.
+int waitWithDeadline(pid_t pid, std::chrono::milliseconds deadline, PseudoTerminal* terminal,
+                     bool& timedOut) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   int status = 0;
   for (;;) {
+    if (terminal) terminal->drain();
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return status;
     if (done < 0 && errno != EINTR) throw Failure(withSystemError("waitpid", errno));
@@ -99,12 +153,17 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
                   std::chrono::milliseconds deadline, ChildStreams streams) {
   const ScratchFile out;
   const ScratchFile err;
-  const pid_t pid = spawn(program, args, out, err, streams);
+  const bool toTerminal =
+      streams.out == ChildStream::Terminal || streams.err == ChildStream::Terminal;
+  const std::unique_ptr<PseudoTerminal> terminal =
+      toTerminal ? std::make_unique<PseudoTerminal>() : nullptr;
+  const pid_t pid = spawn(program, args, out, err, terminal.get(), streams);
   ChildRun run;
-  const int status = waitWithDeadline(pid, deadline, run.timedOut);
+  const int status = waitWithDeadline(pid, deadline, terminal.get(), run.timedOut);
+  if (terminal) terminal->drain();
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.out = out.contents();
-  run.err = err.contents();
+  run.out = streams.out == ChildStream::Terminal ? terminal->text() : out.contents();
+  run.err = streams.err == ChildStream::Terminal ? terminal->text() : err.contents();
   return run;
 }
 

@@ -164,9 +164,13 @@ double parseFiniteNumber(std::string_view text, std::string_view what) {
   if (!text.empty() && error == std::errc::result_out_of_range && stop == end) {
     refuseOutOfRange(text, what);
   }
-  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
-    throw UsageError(std::string(what) + " " + quoted(text) + " is not a finite number");
+  const std::string start = std::string(what) + " " + quoted(text);
+  if (text.empty() || error != std::errc() || stop != end) {
+    throw UsageError(start +
+                     " is not a decimal number such as 12, -0.5 or 2e-3 (hexadecimal and "
+                     "a leading + are not read)");
   }
+  if (!std::isfinite(value)) throw UsageError(start + " is not a finite number");
   return value;
 }
 
@@ -191,6 +195,20 @@ T parseWholeNumber(std::string_view text, std::string_view what) {
   if (text.empty() || error != std::errc() || stop != end) {
     throw UsageError(std::string(what) + " " + quoted(text) + " is not a whole number from 0 to " +
                      std::to_string(std::numeric_limits<T>::max()));
+  }
+  return value;
+}
+
+uint32_t parseWholeNumberWithin(std::string_view text, std::string_view what, uint32_t low,
+                                uint32_t high, std::string_view unit) {
+  uint32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+    std::string rule = "a whole number";
+    if (!unit.empty()) rule.append(" of ").append(unit);
+    throw UsageError(std::string(what) + " " + quoted(text) + " is not " + rule + " from " +
+                     std::to_string(low) + " to " + std::to_string(high));
   }
   return value;
 }

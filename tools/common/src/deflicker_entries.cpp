@@ -5,11 +5,6 @@ namespace tools {
 
 namespace {
 
-template <typename Fn>
-Fn optional(const SharedLibrary& library, const char* name) {
-  return reinterpret_cast<Fn>(library.findSymbol(name));
-}
-
 const SharedLibrary& withStreamEntries(const SharedLibrary& library) {
   requireStreamEntries(library);
   return library;
@@ -18,12 +13,12 @@ const SharedLibrary& withStreamEntries(const SharedLibrary& library) {
 }  // namespace
 
 DeflickerEntries::DeflickerEntries(const SharedLibrary& library)
-    : init(optional<decltype(init)>(library, "deflicker_init")),
-      process(optional<decltype(process)>(library, "deflicker_process")),
-      deinit(optional<decltype(deinit)>(library, "deflicker_deinit")),
-      bitReversal(optional<decltype(bitReversal)>(library, "get_bit_rev_table")),
-      twiddle(optional<decltype(twiddle)>(library, "get_twiddle")),
-      transform(optional<decltype(transform)>(library, "fun_fft")) {}
+    : init(library.findEntry<decltype(&deflicker_init)>("deflicker_init")),
+      process(library.findEntry<decltype(&deflicker_process)>("deflicker_process")),
+      deinit(library.findEntry<decltype(&deflicker_deinit)>("deflicker_deinit")),
+      bitReversal(library.findEntry<decltype(&get_bit_rev_table)>("get_bit_rev_table")),
+      twiddle(library.findEntry<decltype(&get_twiddle)>("get_twiddle")),
+      transform(library.findEntry<decltype(&fun_fft)>("fun_fft")) {}
 
 bool DeflickerEntries::complete() const {
   return init && process && deinit && bitReversal && twiddle && transform;

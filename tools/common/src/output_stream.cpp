@@ -1,10 +1,13 @@
-// Recording streams: fopencookie streams whose write function keeps the first error.
+// Recording streams: fopencookie streams whose write function keeps the first error and counts
+// the bytes written.
 #include "tool_common/output_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -16,6 +19,7 @@ struct StreamState {
   bool ownsFd;
   std::FILE* stream = nullptr;
   std::atomic<int> firstError{0};
+  std::atomic<std::uint64_t> bytesWritten{0};
 };
 
 // The state of every recording stream that is open, for recordedWriteError. Never destroyed:
@@ -44,6 +48,7 @@ ssize_t writeAll(void* cookie, const char* bytes, std::size_t size) {
       return -1;
     }
     done += static_cast<std::size_t>(written);
+    state->bytesWritten += static_cast<std::uint64_t>(written);
   }
   return static_cast<ssize_t>(done);
 }
@@ -86,6 +91,25 @@ void clearWriteError(std::FILE* stream) {
   std::clearerr(stream);
   const std::lock_guard<std::mutex> lock(registryMutex);
   if (StreamState* state = registered(stream)) state->firstError = 0;
+}
+
+std::string bytesNotKept(std::FILE* stream) {
+  int fd = -1;
+  std::uint64_t written = 0;
+  {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const StreamState* state = registered(stream);
+    if (!state) return "";
+    fd = state->fd;
+    written = state->bytesWritten.load();
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) >= written) {
+    return "";
+  }
+  return "holds " + std::to_string(info.st_size) + " bytes after " + std::to_string(written) +
+         " were written (a file that does not keep what is written to it, such as one of /proc)";
 }
 
 }  // namespace tools

@@ -10,6 +10,7 @@
 
 #include "tool_common/checked_files.h"
 #include "tool_common/elf_header.h"
+#include "tool_common/elf_layout.h"
 #include "tool_common/shown_text.h"
 
 namespace tools {
@@ -36,6 +37,15 @@ void requireRegularFile(const std::string& path) {
   }
 }
 
+// A file cut short would be mapped past its end and crash the process at the first touch of the
+// missing part: it is refused by name before the loader sees it.
+void requireWholeLayout(const std::string& path, const std::string& file) {
+  const std::string damage = damagedLayoutReason(file);
+  if (!damage.empty()) {
+    throw Failure("cannot load " + shownPath(path) + ": the file is damaged: " + damage);
+  }
+}
+
 // The loader skips a library built for another processor and then reports only that it found
 // no file; the file's own header says what it is.
 std::string whyNotLoaded(const std::string& file) {
@@ -43,28 +53,43 @@ std::string whyNotLoaded(const std::string& file) {
   return foreign.empty() ? lastDlError() : "the file " + foreign;
 }
 
+// Unloading runs the library's destructors.
+void unload(void* handle, const std::string& shownName) {
+  if (!handle) return;
+  const LibraryCall call(shownName, "dlclose (its destructors)");
+  dlclose(handle);
+}
+
 }  // namespace
 
-SharedLibrary::SharedLibrary(const std::string& path) : path_(path) {
+SharedLibrary::SharedLibrary(const std::string& path)
+    : path_(path), shownName_(std::make_shared<const std::string>(shownPath(path))) {
   const std::string file = explicitPath(path);
   requireRegularFile(file);
+  requireWholeLayout(path, file);
   std::fflush(stdout);
   dlerror();
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  {
+    const LibraryCall call(*shownName_, "dlopen (its constructors)");
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (!handle_) throw Failure("cannot load " + shownPath(path) + ": " + whyNotLoaded(file));
 }
 
 SharedLibrary::~SharedLibrary() {
-  if (handle_) dlclose(handle_);
+  unload(handle_, *shownName_);
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : path_(std::move(other.path_)),
+      shownName_(other.shownName_),
+      handle_(std::exchange(other.handle_, nullptr)) {}
 
 SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
   if (this != &other) {
-    if (handle_) dlclose(handle_);
+    unload(handle_, *shownName_);
     path_ = std::move(other.path_);
+    shownName_ = other.shownName_;
     handle_ = std::exchange(other.handle_, nullptr);
   }
   return *this;

@@ -101,6 +101,21 @@ TEST_F(CheckedFiles, FullDeviceMessageNamesTheFileAndTheReason) {
   }
 }
 
+// A pseudo file takes every write and keeps a few bytes: a Failure that says so, not a success.
+// (The bytes begin with the program's own name, which the file keeps.)
+TEST_F(CheckedFiles, AFileThatKeepsLessThanWasWrittenIsAFailure) {
+  OutputFile file("/proc/self/comm", "statistics file");
+  file.write("tool_common_tests " + std::string(700, '.'));
+  try {
+    file.close();
+    ADD_FAILURE() << "a file that kept 0 of 718 bytes passed";
+  } catch (const Failure& error) {
+    EXPECT_STREQ(error.what(),
+                 "statistics file /proc/self/comm: holds 0 bytes after 718 were written (a file "
+                 "that does not keep what is written to it, such as one of /proc)");
+  }
+}
+
 // `tool --csv /dev/stdout > report.txt`: the table lands after what the tool printed, and what it
 // prints afterwards follows the table; nothing is truncated or written over.
 TEST_F(CheckedFiles, WritesTheFileStandardOutputGoesToThroughStandardOutput) {

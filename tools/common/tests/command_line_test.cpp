@@ -146,7 +146,9 @@ TEST(StrictNumbers, NameTheValueAndTheRangeInTheMessage) {
     parseFiniteNumber("two", "--gain");
     ADD_FAILURE();
   } catch (const UsageError& error) {
-    EXPECT_STREQ(error.what(), "--gain \"two\" is not a finite number");
+    EXPECT_STREQ(error.what(),
+                 "--gain \"two\" is not a decimal number such as 12, -0.5 or 2e-3 (hexadecimal "
+                 "and a leading + are not read)");
   }
 }
 

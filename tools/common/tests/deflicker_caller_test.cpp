@@ -18,14 +18,14 @@ TEST(DeflickerEntries, FindsAllSixInTheLibrary) {
   EXPECT_TRUE(entries.complete());
   EXPECT_NO_THROW(requireStreamEntries(library));
   const DeflickerLibrary loaded(DEFLICKER_LIBRARY);
-  EXPECT_EQ(loaded.entries().process, entries.process);
+  EXPECT_EQ(loaded.entries().process.function(), entries.process.function());
 }
 
 TEST(DeflickerEntries, ALibraryWithoutThemIsRefusedByName) {
   const SharedLibrary library(SIGNALLING_LIBRARY);
   const DeflickerEntries entries(library);
   EXPECT_FALSE(entries.complete());
-  EXPECT_EQ(entries.init, nullptr);
+  EXPECT_TRUE(entries.init == nullptr);
   try {
     DeflickerLibrary refused(SIGNALLING_LIBRARY);
     FAIL() << "loaded without entry points";

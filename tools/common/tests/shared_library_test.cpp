@@ -3,12 +3,15 @@
 
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tool_common/elf_header.h"
 
@@ -24,7 +27,7 @@ TEST(SharedLibrary, LoadsTwoCopiesOfTheSameNamedLibrarySideBySide) {
   const SharedLibrary second(COUNTER_SECOND);
   const auto nextOfFirst = first.entry<CounterNextFn>("CounterNext");
   const auto nextOfSecond = second.entry<CounterNextFn>("CounterNext");
-  ASSERT_NE(nextOfFirst, nextOfSecond);
+  ASSERT_NE(nextOfFirst.function(), nextOfSecond.function());
   EXPECT_EQ(nextOfFirst(), 1);
   EXPECT_EQ(nextOfFirst(), 2);
   EXPECT_EQ(nextOfSecond(), 1);
@@ -101,6 +104,64 @@ TEST(SharedLibrary, SaysThatALibraryIsForAnotherProcessor) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.header;
     EXPECT_EQ(failureOf([&] { SharedLibrary{path}; }), "cannot load " + path + ": " + c.reason);
   }
+  std::filesystem::remove_all(dir);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The library's bytes with the file offset of its first loadable segment replaced.
+std::string withFirstSegmentAt(std::string bytes, std::uint64_t offset) {
+  ElfW(Ehdr) header{};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    char* at = bytes.data() + header.e_phoff + i * sizeof(ElfW(Phdr));
+    ElfW(Phdr) segment{};
+    std::memcpy(&segment, at, sizeof segment);
+    if (segment.p_type != PT_LOAD) continue;
+    segment.p_offset = offset;
+    std::memcpy(at, &segment, sizeof segment);
+    break;
+  }
+  return bytes;
+}
+
+// A library cut short is mapped past its end by the loader and crashes the process with SIGBUS
+// at the first touch of the missing part: every part the headers name must lie in the file
+// before the loader sees it, and the refusal says which does not.
+TEST(SharedLibrary, RefusesAFileThatDoesNotHoldWhatItsHeadersName) {
+  const std::string library = fileBytes(COUNTER_FIRST);
+  ASSERT_GT(library.size(), 8192u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;  // after "the file is damaged: "
+  } cases[] = {
+      {"inside the ELF header", library.substr(0, 40),
+       "its ELF header (bytes 0 to 64) ends beyond the file's 40 bytes"},
+      {"inside the program header table", library.substr(0, 100),
+       "its program header table (bytes 64 to "},
+      {"inside the loadable segments", library.substr(0, 4096),
+       "ends beyond the file's 4096 bytes"},
+      {"a segment whose end passes 2^64", withFirstSegmentAt(library, UINT64_MAX - 255),
+       "its loadable segment 1 (bytes 18446744073709551360 to beyond 2^64) ends beyond the "
+       "file's"},
+  };
+  const std::string dir = testing::TempDir() + "tool_common_cut_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/libcounter.so";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    const std::string failure = failureOf([&] { SharedLibrary{path}; });
+    EXPECT_EQ(failure.rfind("cannot load " + path + ": the file is damaged: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+  }
+  // The whole file loads.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << library;
+  EXPECT_EQ(SharedLibrary(path).entry<CounterNextFn>("CounterNext")(), 1);
   std::filesystem::remove_all(dir);
 }
 

@@ -19,6 +19,12 @@ struct ToneFit {
 ToneFit fitTone(const std::vector<double>& values, const std::vector<double>& times_s,
                 double frequency_hz);
 
+// How strongly the noise of the values moves the amplitude fitTone finds over `times_s`, against
+// times spread evenly over whole periods of `frequency_hz`: 1 there, growing as the times crowd
+// into a small part of a period, infinite where they take fewer than three distinct phases (the
+// offset and the tone's two components cannot be told apart).
+double toneNoiseGain(const std::vector<double>& times_s, double frequency_hz);
+
 // Amplitude of the flicker component relative to the mean.
 double relativeAmplitude(const ToneFit& fit);
 

@@ -13,6 +13,7 @@
 #include "tool_common/command_line.h"
 #include "tool_common/deflicker_entries.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/library_call.h"
 #include "tool_common/stdout_capture.h"
 #include "tool_common/version.h"
 #include "tool_common/worker_publication.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv) {
   return tools::runTool("flicker-sim", [&] {
     const flicker::Options options = flicker::parseOptions(tools::argumentsOf(argc, argv));
+    tools::setCallDeadline("flicker-sim", options.call_timeout);
     if (options.help) {
       flicker::printUsage(stdout);
       return tools::kExitSuccess;

@@ -39,7 +39,8 @@ bool parseExposureEntry(std::string_view text, ExposureEntry* entry) {
   }
   double us = 0.0;
   const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), us);
-  if (code != std::errc() || stop != text.data() + text.size() || !std::isfinite(us) || us <= 0.0) {
+  if (code != std::errc() || stop != text.data() + text.size() || !std::isfinite(us) ||
+      us < kLeastExposureUs) {
     return false;
   }
   *entry = ExposureEntry{us, 0};

@@ -9,6 +9,12 @@
 
 namespace flicker {
 
+// The shortest exposure a run takes, in microseconds: a frame's statistics carry its exposure in
+// whole microseconds (DeflickerFrameStats), and below one the light model's fit to the light a
+// row collects has nothing to fit (the gain offset turns negative and the figures NaN), as no
+// sensor's exposure does.
+inline constexpr double kLeastExposureUs = 1.0;
+
 struct ExposureEntry {
   double us = 0.0;          // used when flicker_periods is 0
   int flicker_periods = 0;  // that many flicker periods of each supply frequency
@@ -25,7 +31,8 @@ struct MatrixAxes {
   std::vector<double> readout_shares;
 };
 
-// One entry of --matrix-exposures-us: microseconds, "period" (one flicker period) or "Nperiod".
+// One entry of --matrix-exposures-us: microseconds (at least kLeastExposureUs), "period" (one
+// flicker period) or "Nperiod".
 bool parseExposureEntry(std::string_view text, ExposureEntry* entry);
 
 }  // namespace flicker

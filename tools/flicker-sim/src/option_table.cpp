@@ -10,6 +10,7 @@
 #include "light_model.h"
 #include "tool_common/command_line.h"
 #include "tool_common/exit_status.h"
+#include "tool_common/library_call.h"
 #include "tool_common/shown_text.h"
 
 #ifndef FLICKER_SIM_DEFAULT_LIBRARY
@@ -206,7 +207,7 @@ namespace {
 OptionSection sceneAndLamp() {
   return {
       "Scene and lamp",
-      {{"--scene", "PNG", "a PNG file of at most 67108864 pixels (8192x8192)", nullptr,
+      {{"--scene", "PNG", "a PNG file of 1 to 8192 pixels on each side", nullptr,
         "the built-in test scene", "scene image, made grey and resampled to the sensor", Mode::Any,
         [](Options& o, const OptionValue& v) { o.scenario.scene_png = v.text(); }},
        {"--scene-motion", "M", "still, pan or cut", "still", nullptr,
@@ -275,9 +276,11 @@ OptionSection sensor() {
         [](Options& o, const OptionValue& v) {
           o.scenario.frame_rate = v.real(kLeastFrameRate, kMostFrameRate);
         }},
-       {"--exposure-us", "E", "a time above 0 and at most 1000000 us", "4000", nullptr,
+       {"--exposure-us", "E", "a time from 1 to 1000000 us", "4000", nullptr,
         "exposure of every row, at most one frame period", Mode::Single,
-        [](Options& o, const OptionValue& v) { o.scenario.exposure_us = v.real(0.0, 1e6, true); }},
+        [](Options& o, const OptionValue& v) {
+          o.scenario.exposure_us = v.real(kLeastExposureUs, 1e6);
+        }},
        {"--readout-share", "S", "a share above 0 and at most 1", "0.6", nullptr,
         "readout time / frame period", Mode::Single,
         [](Options& o, const OptionValue& v) {
@@ -329,6 +332,13 @@ OptionSection libraryConfiguration() {
        streamOption("--align-phase", "on|off", "align-phase"),
        streamOption("--guard", "on|off", "guard"),
        streamOption("--flatten-scene", "on|off", "flatten-scene"),
+       {"--call-timeout", "S", "a whole number of seconds from 1 to 3600", "30", nullptr,
+        "longest a call into the library may take, loading included; one that takes longer ends "
+        "the run with exit status 1 naming the entry point",
+        Mode::Any,
+        [](Options& o, const OptionValue& v) {
+          o.call_timeout = std::chrono::seconds(v.count(1, tools::kLongestCallDeadlineSeconds));
+        }},
        {"--no-worker-wait", nullptr, nullptr, nullptr, nullptr,
         "do not wait for the library's worker after a frame that hands a window over", Mode::Any,
         [](Options& o, const OptionValue&) { o.scenario.wait_for_worker = false; }}}};
@@ -402,7 +412,7 @@ OptionSection matrix() {
         [](Options& o, const OptionValue& v) {
           o.axes.frame_rates = v.reals(kLeastFrameRate, kMostFrameRate);
         }},
-       {"--matrix-exposures-us", "LIST", "a list of times above 0 us, 'period' or 'Nperiod'",
+       {"--matrix-exposures-us", "LIST", "a list of times from 1 us, 'period' or 'Nperiod'",
         "1000,6000,period", nullptr,
         "exposures in us; 'period' is one flicker period of each supply, 'Nperiod' N of them",
         Mode::Matrix,

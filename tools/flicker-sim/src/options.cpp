@@ -105,6 +105,14 @@ Summary of the matrix: helped = change_db below -1 dB, harmed = above +1 dB, neu
 (a condition without flicker is never counted as helped). Each list of the matrix names each
 entry once, and a matrix runs at most 1000 conditions.
 
+A figure that does not exist is null in --json ("-" or "none" in the text): peak_hz, label_hz and
+bin_spacing_hz without a published result; first_result_frame and the banding figures (before_db
+to ideal_change_db) when no frame received a table from a result (outcome no-result);
+phase_error_deg when no banding reaches the sensor or the table's gains are all equal. The
+banding is fitted over the rows' exposure times: a run whose rows take fewer than three phases
+of the flicker, or crowd into so little of a period that the fit would take their noise more
+than 100 times as strongly as over whole periods, is refused.
+
 DETECTION WINDOW
 The library turns the rows of the statistics grid into a signal of one sample per grid row
 (a sample every region height x line time) and plans its detection window on the first frame:
@@ -114,12 +122,22 @@ run whose FFT or window would need more is refused before it starts (the library
 every frame). --frames must hold the window, the frame that returns the first result and the
 --measured-frames after it; the refusal says how many that is.
 
+COST
+Measured on one x86-64 core (release build, shared with other work): about 22 to 34 ms of
+processor time per megapixel per frame (more for larger frames), and about 10 MB of memory per
+megapixel of --size; the pictures add about 2 to 3 s per megapixel once and 12 MB per megapixel.
+--size 8192x8192 --frames 60 runs 51 frames in 115 s of processor time with 0.66 GB (--no-images),
+or 258 s with 1.47 GB with the pictures. On a terminal, standard error shows the frames (or the
+matrix's conditions) done and the time left; nothing is shown without one or with --json.
+
 %s)",
                optionUsage().c_str(),
                tools::exitStatusHelp(
                    "libdeflicker could not be loaded (one built for another processor is named "
-                   "as such) or lacks an entry point, deflicker_init failed, an output file or "
-                   "standard output could not be written, or standard output was closed",
+                   "as such, one cut short is refused before it is loaded) or lacks an entry "
+                   "point, deflicker_init failed, a call into the library did not return within "
+                   "--call-timeout, an output file or standard output could not be written, or "
+                   "standard output was closed",
                    "an unknown option, a value that breaks its rule, options that do not fit "
                    "together (a detection window the library would refuse, too few --frames, "
                    "two outputs on one stream), a scene file that cannot be read or declares too "

@@ -1,17 +1,19 @@
 // Checks of the options together and of the output places, before a run.
 #include "run_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "banding.h"
 #include "formatted.h"
+#include "lamp.h"
 #include "matrix_cases.h"
 #include "matrix_output.h"
+#include "rolling_shutter.h"
+#include "tool_common/checked_files.h"
 #include "tool_common/directories.h"
 #include "tool_common/exit_status.h"
 #include "tool_common/shown_text.h"
@@ -114,9 +116,41 @@ std::string checkDetectionWindow(const Scenario& s) {
       static_cast<unsigned long long>(needed));
 }
 
+// The banding is measured by a tone fit over the rows' exposure times. Rows that take fewer than
+// three phases of the flicker (too few rows, or rows half a flicker period apart) leave every
+// figure of the run undefined, and rows crowded into a sliver of a period (a readout far shorter
+// than the flicker period) make them noise: the fit then takes the rows' noise more than this
+// many times as strongly as over whole periods (about a twentieth of a period and less).
+constexpr double kMostBandingNoiseGain = 100.0;
+
+std::string checkBandingMeasurable(const Scenario& s) {
+  const double flicker = flickerHz(s.lamp);
+  const double gain = toneNoiseGain(rowMidExposureTimes(scenarioTiming(s)), flicker);
+  if (gain <= kMostBandingNoiseGain) return "";
+  const std::string rows = formatted(
+      "the banding cannot be measured: the exposure times of the %d sensor rows (--size, read out "
+      "over --readout-share or --line-time-us)",
+      s.height);
+  const std::string mend = "; use more rows or a longer readout";
+  if (std::isinf(gain)) {
+    return rows +
+           formatted(" take fewer than three distinct phases of the %.6g Hz flicker", flicker) +
+           mend;
+  }
+  return rows +
+         formatted(
+             " cover too little of a period of the %.6g Hz flicker: its fit would take the "
+             "rows' noise %.3g times as strongly as over whole periods (at most %.0f)",
+             flicker, gain, kMostBandingNoiseGain) +
+         mend;
+}
+
 std::string checkRunnable(const Scenario& scenario) {
-  const std::string problem = checkScenario(scenario);
-  return problem.empty() ? checkDetectionWindow(scenario) : problem;
+  for (const auto check : {checkScenario, checkBandingMeasurable, checkDetectionWindow}) {
+    const std::string problem = check(scenario);
+    if (!problem.empty()) return problem;
+  }
+  return "";
 }
 
 void checkScenarios(const Options& options) {
@@ -134,20 +168,6 @@ void checkScenarios(const Options& options) {
   }
 }
 
-bool isNullDevice(const struct stat& info) {
-  struct stat null {};
-  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
-}
-
-// Whether `path` names what standard output writes to (/dev/stdout, the terminal, the pipe or
-// the file it was redirected to). Output thrown away (/dev/null) shares nothing.
-bool isStandardOutput(const std::string& path) {
-  struct stat target {};
-  struct stat output {};
-  if (stat(path.c_str(), &target) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
-  return target.st_dev == output.st_dev && target.st_ino == output.st_ino && !isNullDevice(target);
-}
-
 bool sameFile(const std::string& first, const std::string& second) {
   std::error_code code;
   const auto a = std::filesystem::weakly_canonical(first, code);
@@ -158,7 +178,7 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 void checkCsvPlace(const Options& options) {
   const std::string csv = tools::shownPath(options.matrix_csv);
-  if (options.json && isStandardOutput(options.matrix_csv)) {
+  if (options.json && tools::isStandardOutput(options.matrix_csv)) {
     throw UsageError("--matrix-csv " + csv +
                      " is standard output, which carries the JSON report (--json): the two on "
                      "one stream would make neither readable; write the CSV to a file");
@@ -175,7 +195,7 @@ void checkCsvPlace(const Options& options) {
 void checkVideoPlace(const Options& options) {
   if (options.video_path.empty()) return;
   const std::string video = tools::shownPath(options.video_path);
-  if (isStandardOutput(options.video_path)) {
+  if (tools::isStandardOutput(options.video_path)) {
     throw UsageError("--video " + video +
                      " is standard output, which carries the report: the two on one stream would "
                      "make neither readable; write the video to a file");
@@ -195,6 +215,12 @@ void checkVideoPlace(const Options& options) {
 }
 
 }  // namespace
+
+uint32_t earliestRunFrames(const Scenario& scenario) {
+  const uint32_t first = planStream(scenario).window.first_result_frame;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(scenario.frames, uint64_t(first) + 1 + scenario.measured_frames));
+}
 
 void checkOptionRelations(const Options& options) {
   checkImageFrame(options.scenario);

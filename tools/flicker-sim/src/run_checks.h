@@ -16,6 +16,10 @@ namespace flicker {
 // Throws tools::UsageError naming the options whose values do not fit together.
 void checkOptionRelations(const Options& options);
 
+// The frames a run of `scenario` takes when the library's first result comes as early as it can:
+// up to the frame that returns it and the measured frames after it, at most --frames.
+uint32_t earliestRunFrames(const Scenario& scenario);
+
 // Makes the output directory, when the run writes into it, and checks that it takes files; opens
 // the --matrix-csv file, refusing one that is the standard output of a JSON report or the
 // picture the run writes itself. Returns the CSV file, or null without --matrix-csv. Call it

@@ -3,6 +3,7 @@
 // record alone, so that what reads the options need not include the parser.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "matrix_axes.h"
@@ -14,6 +15,7 @@ namespace flicker {
 struct Options {
   Scenario scenario;
   std::string library_path;
+  std::chrono::seconds call_timeout{};  // of every call into the library (from the option table)
   bool help = false;
   bool version = false;
   bool json = false;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
@@ -65,26 +68,53 @@ float boxAverage(const std::vector<uint8_t>& grey, int sourceWidth, int x0, int 
 
 // Largest scene file read: far beyond any picture a test scene needs.
 constexpr std::uint64_t kMostSceneBytes = 256u << 20;
-// Largest picture decoded, by the size its header declares: the largest sensor (8192x8192).
-// A few kilobytes of PNG may declare billions of pixels; the header is read before any is.
-constexpr std::uint64_t kMostScenePixels = std::uint64_t(8192) * 8192;
+// Largest picture decoded, by the size its header declares: the largest sensor, 8192 pixels on
+// each side. A few kilobytes of PNG may declare billions of pixels; the header is read before
+// any is.
+constexpr std::uint32_t kMostSceneSide = 8192;
+constexpr std::uint64_t kMostScenePixels = std::uint64_t(kMostSceneSide) * kMostSceneSide;
+
+std::uint32_t bigEndianWord(const std::string& bytes, std::size_t at) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 0; i < 4; ++i) word = (word << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return word;
+}
+
+// The width and height the PNG's header (its first chunk, IHDR) declares, read from the bytes
+// before the decoder sees them: the decoder refuses sides beyond limits of its own with a message
+// of its own. Nothing for bytes that are no PNG header; the decoder says what is wrong with them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> declaredSize(const std::string& bytes) {
+  constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || bytes.compare(0, 8, kSignature) != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
+    return std::nullopt;
+  }
+  return std::pair{bigEndianWord(bytes, 16), bigEndianWord(bytes, 20)};
+}
+
+// Refuses a scene whose header declares a side of 0 or beyond the largest sensor's.
+void requireSceneSize(const std::string& path, const std::string& bytes) {
+  const auto size = declaredSize(bytes);
+  if (!size) return;
+  const auto [width, height] = *size;
+  if (width >= 1 && height >= 1 && width <= kMostSceneSide && height <= kMostSceneSide) return;
+  const std::uint64_t pixels = std::uint64_t(width) * height;
+  throw tools::BadInput("--scene " + tools::shownPath(path) + ": declares " +
+                        std::to_string(width) + "x" + std::to_string(height) + " pixels (" +
+                        std::to_string(pixels) + "); a scene has at most " +
+                        std::to_string(kMostScenePixels) + " (8192x8192), 1 to " +
+                        std::to_string(kMostSceneSide) + " on each side");
+}
 
 // The PNG decoded as 8-bit grey; throws BadInput for a file that cannot be read or decoded.
 std::vector<uint8_t> readGreyPng(const std::string& path, int* width, int* height) {
   const std::string bytes = tools::readRegularFile(path, "--scene", kMostSceneBytes);
+  requireSceneSize(path, bytes);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     throw tools::BadInput("--scene " + tools::shownPath(path) + ": not a PNG file we can read (" +
                           image.message + ")");
-  }
-  const std::uint64_t pixels = std::uint64_t(image.width) * image.height;
-  if (pixels > kMostScenePixels) {
-    png_image_free(&image);
-    throw tools::BadInput("--scene " + tools::shownPath(path) + ": declares " +
-                          std::to_string(image.width) + "x" + std::to_string(image.height) +
-                          " pixels (" + std::to_string(pixels) + "); a scene has at most " +
-                          std::to_string(kMostScenePixels) + " (8192x8192)");
   }
   image.format = PNG_FORMAT_GRAY;
   std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));

@@ -8,6 +8,7 @@
 
 #include "banding.h"
 #include "formatted.h"
+#include "guarded_entry_points.h"
 #include "light_model.h"
 #include "rolling_shutter.h"
 #include "tool_common/worker_publication.h"
@@ -26,9 +27,9 @@ std::vector<double> reciprocal(const std::vector<double>& values) {
   return result;
 }
 
-// The library's stream entry points as the stream takes them.
+// The library's stream entry points as the stream takes them, each call under the deadline.
 DeflickerEntryPoints entryPointsOf(const tools::DeflickerEntries& entries) {
-  return DeflickerEntryPoints{entries.init, entries.process, entries.deinit};
+  return guardedEntryPoints(entries);
 }
 
 // One stream of a run and what it did: its own library instance, its tables measured on every
@@ -103,8 +104,7 @@ class FrameLoop {
   bool enoughMeasured() const {
     const RunResult& result = lanes_.front().result;
     if (result.first_result_frame < 0) return false;
-    const auto measured =
-        result.frames.size() - static_cast<size_t>(result.first_result_frame) - 1;
+    const auto measured = result.frames.size() - static_cast<size_t>(result.first_result_frame) - 1;
     const bool imageTaken = !scenario_.keep_snapshot || !scenario_.image_frame ||
                             result.frames.size() > *scenario_.image_frame;
     return measured >= scenario_.measured_frames && imageTaken;

@@ -5,8 +5,10 @@
 #include "formatted.h"
 #include "processed_run.h"
 #include "report.h"
+#include "run_checks.h"
 #include "run_json.h"
 #include "run_pictures.h"
+#include "run_progress.h"
 #include "tool_common/checked_files.h"
 #include "tool_common/exit_status.h"
 #include "video_file.h"
@@ -178,6 +180,18 @@ Json videoJson(const VideoWriter& video) {
               {"rawvideoparse", rawvideoparseElement(layout)}};
 }
 
+// The run, its frames counted on a progress line while it lasts (on a terminal, for a report
+// that is not JSON).
+RunResult runWithProgress(const Options& options, const Scene& scene,
+                          const tools::DeflickerLibrary& library, tools::StdoutCapture& capture,
+                          RunHooks hooks) {
+  const Scenario& scenario = options.scenario;
+  tools::ProgressLine progress("flicker-sim", "frame", earliestRunFrames(scenario), !options.json);
+  return runScenario(
+      scenario, scene, library, capture,
+      countingFrames(std::move(hooks), progress, earliestRunFrames(scenario), scenario.frames));
+}
+
 }  // namespace
 
 int runSingle(const Options& options, const tools::DeflickerLibrary& library,
@@ -193,7 +207,7 @@ int runSingle(const Options& options, const tools::DeflickerLibrary& library,
     printConfig(out, scenario);
   }
   const RunResult result =
-      runScenario(scenario, scene, library, capture, runHooks(options, out, video));
+      runWithProgress(options, scene, library, capture, runHooks(options, out, video));
   if (result.init_failed) throw tools::Failure("deflicker_init failed (returned -1)");
   if (video) video->close();
   const Summary summary = summarize(scenario, result);

@@ -1,5 +1,6 @@
 // The banding measure: the tone fit recovers amplitude and phase from a frame's rows even when
-// they span only part of a flicker period, and ignores the other harmonics over whole periods.
+// they span only part of a flicker period, and ignores the other harmonics over whole periods;
+// how strongly it takes the rows' noise tells a measurable run from one that is not.
 #include "banding.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlickerSimBanding, DegenerateTimesGiveNaN) {
   const ToneFit fit = fitTone({1.0, 2.0, 3.0}, {0.001, 0.001, 0.001}, kHz);
   EXPECT_TRUE(std::isnan(relativeAmplitude(fit)));
+}
+
+// `rows` times spread evenly over `span_periods` flicker periods (the last one excluded).
+std::vector<double> spreadTimes(int rows, double span_periods) {
+  std::vector<double> times(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) times[static_cast<size_t>(i)] = span_periods / kHz * i / rows;
+  return times;
+}
+
+// The noise gain is 1 where the times cover whole periods evenly (the normal matrix is then
+// n * diag(1, 1/2, 1/2)), grows as they crowd into part of a period, and is infinite where they
+// take fewer than three phases: rows half a period apart, or all at one time.
+TEST(FlickerSimBanding, NoiseGainOfTheFitGrowsAsTheTimesCrowdTogether) {
+  EXPECT_NEAR(toneNoiseGain(spreadTimes(240, 2.0), kHz), 1.0, 1e-9);
+  EXPECT_NEAR(toneNoiseGain(spreadTimes(3, 1.0), kHz), 1.0, 1e-9);
+  EXPECT_TRUE(std::isinf(toneNoiseGain(spreadTimes(4, 2.0), kHz)));
+  EXPECT_TRUE(std::isinf(toneNoiseGain({0.001, 0.001, 0.001}, kHz)));
+  const double tenth = toneNoiseGain(spreadTimes(240, 0.1), kHz);
+  const double hundredth = toneNoiseGain(spreadTimes(240, 0.01), kHz);
+  EXPECT_GT(tenth, 10.0);
+  EXPECT_LT(tenth, 100.0);
+  // The tone's curvature over the span carries the fit: the gain grows as the span's square.
+  EXPECT_NEAR(hundredth / tenth, 100.0, 5.0);
 }
 
 TEST(FlickerSimBanding, DecibelsAndWrappedPhaseDifference) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -173,6 +174,11 @@ std::string pngDeclaring(uint32_t width, uint32_t height) {
   return png;
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::string fileWith(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path.string();
@@ -217,9 +223,17 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = fileWith(dir / "huge.png", pngDeclaring(46000, 46000));
   const std::string vast = fileWith(dir / "vast.png", pngDeclaring(100000, 100000));
+  const std::string tall = fileWith(dir / "tall.png", pngDeclaring(1, 67108864));
+  const std::string wide = fileWith(dir / "wide.png", pngDeclaring(2147483647, 1));
+  const std::string empty = fileWith(dir / "empty.png", pngDeclaring(0, 5));
+  const std::string justWider = fileWith(dir / "just-wider.png", pngDeclaring(8193, 1));
   const std::string foreign =
       fileWith(dir / "libforeign.so",
                tools::sharedObjectHeader(ELFCLASS64, ELFDATA2LSB, tools::otherProcessor()));
+  // The built library cut short, as a copy that stopped early.
+  const std::string library = fileBytes(DEFLICKER_LIBRARY);
+  const std::string cut = fileWith(dir / "trunc_deflicker.so", library.substr(0, 4096));
+  const std::string cutHeaders = fileWith(dir / "cut_headers.so", library.substr(0, 100));
   const tools::ChildStreams stdoutClosed{tools::ChildStream::Closed, tools::ChildStream::Captured};
   const tools::ChildStreams bothClosed{tools::ChildStream::Closed, tools::ChildStream::Closed};
   const tools::ChildStreams stdoutFull{tools::ChildStream::Full, tools::ChildStream::Captured};
@@ -236,6 +250,23 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
 #else
        "the file is an aarch64 (EM_AARCH64) library; this tool runs on x86_64"},
 #endif
+      // A library cut short would be mapped past the end of its file and crash the process with
+      // SIGBUS: it is refused by name, in either mode.
+      {words("--library " + cut), 1,
+       "cannot load " + cut + ": the file is damaged: its loadable segment"},
+      {words(oneCondition + "--library " + cutHeaders), 1,
+       "cannot load " + cutHeaders + ": the file is damaged: its program header table"},
+      // A library whose deflicker_init never returns: the run gives up at the deadline and names
+      // the library and the entry point, in either mode.
+      {words("--json --no-images --call-timeout 1 --library " STUCK_DEFLICKER_LIBRARY), 1,
+       STUCK_DEFLICKER_LIBRARY ": deflicker_init did not return within 1 s (--call-timeout sets "
+                               "the deadline)"},
+      {words(oneCondition + "--json --call-timeout=1 --library " STUCK_DEFLICKER_LIBRARY), 1,
+       ": deflicker_init did not return within 1 s"},
+      {words("--call-timeout 0"), 2,
+       "--call-timeout \"0\": must be a whole number of seconds from 1 to 3600"},
+      {words("--call-timeout 1e300"), 2,
+       "--call-timeout \"1e300\": must be a whole number of seconds from 1 to 3600"},
       {words("--frobnicate"), 2, "unknown option \"--frobnicate\""},
       {words("--grid 50x16"), 2, "--grid"},
       {words("--scene /nonexistent.png"), 2, "--scene"},
@@ -243,6 +274,14 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
       {words("--scene " + huge), 2,
        "declares 46000x46000 pixels (2116000000); a scene has at most 67108864"},
       {words("--scene " + vast), 2, "declares 100000x100000 pixels"},
+      // Sides the decoder would refuse with a message of its own ("Invalid IHDR data"): the
+      // scene's rule names them first.
+      {words("--scene " + tall), 2,
+       "declares 1x67108864 pixels (67108864); a scene has at most 67108864 (8192x8192), 1 to "
+       "8192 on each side"},
+      {words("--scene " + wide), 2, "declares 2147483647x1 pixels (2147483647); a scene has"},
+      {words("--scene " + empty), 2, "declares 0x5 pixels (0); a scene has at most"},
+      {words("--scene " + justWider), 2, "declares 8193x1 pixels (8193)"},
       {words("--mains-phase nan"), 2, "--mains-phase"},
       {words("--noise nan"), 2, "--noise"},
       {words("--image-frame 1000 --frames 60"), 2, "--image-frame"},
@@ -290,6 +329,28 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
        "--frames 10 is too few: the first table from a result comes with frame 20 at the "
        "earliest (a detection window of 20 frames), and --measured-frames 1000 follow it; give "
        "--frames 1021 or more"},
+      // Exposures no sensor has: the statistics carry whole microseconds, and below one the
+      // light model's fit has nothing to fit (a negative offset, NaN figures).
+      {words("--exposure-us 1e-10"), 2,
+       "--exposure-us \"1e-10\": must be a time from 1 to 1000000 us"},
+      {words("--exposure-us 1e-14"), 2, "--exposure-us \"1e-14\": must be a time from 1"},
+      {words("--exposure-us 4.9e-324"), 2, "--exposure-us \"4.9e-324\": must be a time from 1"},
+      {words("--exposure-us 0.999"), 2, "--exposure-us \"0.999\": must be a time from 1"},
+      {words("--matrix --matrix-exposures-us 1e-10,1000"), 2,
+       "--matrix-exposures-us \"1e-10,1000\": must be a list of times from 1 us"},
+      {words("--matrix --matrix-exposures-us 1000,4.9e-324"), 2,
+       "--matrix-exposures-us \"1000,4.9e-324\": must be a list of times from 1 us"},
+      // Rows whose exposure times cannot carry the banding's fit: every figure would be NaN.
+      {words("--size 4x4 --grid 1x1"), 2,
+       "the banding cannot be measured: the exposure times of the 4 sensor rows (--size, read out "
+       "over --readout-share or --line-time-us) take fewer than three distinct phases of the 100 "
+       "Hz flicker"},
+      {words("--size 4x2 --grid 1x1"), 2, "the 2 sensor rows"},
+      {words("--size 4x3 --grid 1x1 --readout-share 0.01"), 2,
+       "cover too little of a period of the 100 Hz flicker: its fit would take the rows' noise"},
+      {words("--matrix --size 4x4 --grid 1x1 --no-images"), 2,
+       "matrix case 50 Hz mains, 15 fps, exposure 1000 us, readout 0.60: the banding cannot be "
+       "measured"},
       {words("--mains 55"), 2, "--mains \"55\": must be 50, 60 or 90 Hz"},
       {words("--matrix --matrix-mains 50,55"), 2, "--matrix-mains \"50,55\": must be a list of 50"},
       // Bounded matrices, each condition once.
@@ -349,6 +410,61 @@ TEST(FlickerSimEndToEnd, BadInputIsRefusedByName) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "a refused run made its directory";
 }
 
+// The shortest exposure a run takes, and a few rows that carry the banding's fit: every figure is
+// a number.
+TEST(FlickerSimEndToEnd, EveryFigureOfARunAtTheEdgesIsANumber) {
+  for (const char* edge : {"--exposure-us 1", "--exposure-us 1 --mains 90 --fps 1 --frames 100",
+                           "--size 4x3 --grid 1x1", "--readout-share 0.05"}) {
+    const Json run =
+        runJson(std::string(edge) + " --no-images --out " + scratch("flicker-sim-edge").string());
+    for (const char* field : {"band_amplitude", "gain_offset", "before_db", "library_db",
+                              "ideal_db", "change_db", "ideal_change_db"}) {
+      EXPECT_TRUE(run[field].is_number()) << edge << ": " << field << " " << run[field];
+    }
+    EXPECT_GT(run["gain_offset"].get<double>(), 0.0) << edge;
+  }
+}
+
+// Progress goes to standard error where a person watches it, a terminal, and is erased when the
+// work ends; a run for a script (--json) and standard error into a file show none.
+TEST(FlickerSimEndToEnd, ShowsProgressOnATerminalOnly) {
+  const std::string out = scratch("flicker-sim-progress").string();
+  const std::string matrix =
+      "--matrix --matrix-mains 50,60 --matrix-fps 30 --matrix-exposures-us 1000 "
+      "--matrix-readout 0.6 --measured-frames 5 --no-images";
+  const tools::ChildStreams onTerminal{tools::ChildStream::Captured, tools::ChildStream::Terminal};
+  struct Case {
+    std::string arguments;
+    tools::ChildStreams streams;
+    std::vector<std::string> shown;  // empty: nothing on standard error
+  };
+  const Case cases[] = {
+      {"--no-images --quiet-library --out " + out,
+       onTerminal,
+       {"flicker-sim: frame 1 of 51, about ", " left"}},
+      {matrix,
+       onTerminal,
+       {"flicker-sim: condition 0 of 2, time left unknown",
+        "flicker-sim: condition 1 of 2, about "}},
+      {"--json --no-images --out " + out, onTerminal, {}},
+      {matrix + " --json", onTerminal, {}},
+      {"--no-images --quiet-library --out " + out, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const tools::ChildRun run =
+        tools::runChild(FLICKER_SIM_PROGRAM, words(c.arguments), kDeadline, c.streams);
+    EXPECT_EQ(run.exitStatus, 0) << c.arguments << "\n" << run.err;
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    if (c.shown.empty()) {
+      EXPECT_EQ(run.err, "") << c.arguments;
+    } else {  // erased at the end: the line's start, and erased to its end
+      EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << c.arguments << "\n" << run.err;
+    }
+  }
+}
+
 // --help and --version win over anything else on the command line.
 TEST(FlickerSimEndToEnd, HelpWinsOverEverythingElse) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -365,8 +481,9 @@ TEST(FlickerSimEndToEnd, HelpWinsOverEverythingElse) {
 }
 
 // --matrix-csv goes through the checked writer: a device is written like a file, and a write
-// that fails is a failure of the system, after the run. (The child's standard output is a file
-// here, which the writer opens anew: the table lands at its start, over the report.)
+// that fails or a file that does not keep it is a failure of the system, after the run. (The
+// child's standard output is a file here, which the writer opens anew: the table lands at its
+// start, over the report.)
 TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
   const std::string matrix =
       "--matrix --matrix-mains 50 --matrix-fps 30 --matrix-exposures-us 1000 "
@@ -379,6 +496,12 @@ TEST(FlickerSimEndToEnd, MatrixCsvIsWrittenToDevicesAndChecked) {
   EXPECT_EQ(toFull.exitStatus, 1);
   EXPECT_NE(toFull.err.find("--matrix-csv /dev/full: cannot write"), std::string::npos)
       << toFull.err;
+  // A pseudo file takes every write and keeps a few bytes of them: the table is lost.
+  const tools::ChildRun toPseudoFile = runTool(matrix + "/proc/self/comm");
+  EXPECT_EQ(toPseudoFile.exitStatus, 1);
+  EXPECT_NE(toPseudoFile.err.find("--matrix-csv /proc/self/comm: holds 0 bytes after"),
+            std::string::npos)
+      << toPseudoFile.err;
 }
 
 // --video holds every frame of the run in the layout GStreamer's rawvideoparse reads, and the

@@ -4,7 +4,8 @@
 // blocking, so a FIFO or a device is refused at once instead of hanging, and its size is checked
 // before a byte is read, so /dev/zero or a huge file costs nothing. Writing: the file is opened
 // without blocking (a FIFO that nobody reads is refused at once), and every write, the flush and
-// the close are checked, so a full disk or /dev/full is a Failure, never a silent loss.
+// the close are checked, and what the file holds after them, so a full disk, /dev/full or a file
+// that keeps less than it was given is a Failure, never a silent loss.
 //
 // `what` names the file's role in messages, e.g. "statistics file": the messages read
 // "statistics file /dev/zero: not a regular file (a character device)". Faults of the file the
@@ -87,7 +88,14 @@ class OutputFile {
 void writeFile(const std::string& path, const std::string& what, const std::string& bytes);
 
 // Flushes and closes `stream` (e.g. one made with fdopen); throws Failure "<name>: <reason>"
-// when a write, the flush or the close failed.
+// when a write, the flush or the close failed, or when a regular file holds fewer bytes than were
+// written up to the stream's position: a pseudo file (/proc/self/comm) takes every write and
+// keeps a few bytes of them.
 void closeChecked(std::FILE* stream, const std::string& name);
+
+// Whether `path` names what standard output writes to (/dev/stdout, the terminal, the pipe or
+// the file it was redirected to): a second output there would be mixed with the report. Output
+// thrown away (/dev/null) shares nothing.
+bool isStandardOutput(const std::string& path);
 
 }  // namespace tools

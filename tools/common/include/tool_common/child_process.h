@@ -2,7 +2,8 @@
 // the tools' end-to-end tests run the built tools this way. Standard input is /dev/null;
 // standard output and error go to temporary files, so a child that prints much never blocks,
 // unless the run asks for either to be closed or to be a full device (/dev/full), as a tool
-// meets them under `tool >&-` or `tool > /dev/full`.
+// meets them under `tool >&-` or `tool > /dev/full`, or a terminal (what a tool shows only to a
+// person watching, such as a progress line).
 // A child still running at the deadline is killed, and the run says so: a test of input that
 // might hang guards itself instead of hanging the suite.
 #pragma once
@@ -25,6 +26,7 @@ enum class ChildStream {
   Captured,  // a temporary file, read back into ChildRun
   Closed,    // the descriptor is closed when the child starts
   Full,      // /dev/full: every write fails with "No space left on device"
+  Terminal,  // a pseudo-terminal, read back into ChildRun as a person watching it would see it
 };
 
 struct ChildStreams {

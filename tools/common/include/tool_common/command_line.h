@@ -65,13 +65,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args,
 std::vector<std::string> argumentsOf(int argc, const char* const* argv);
 
 // Strict numbers for option values and operands; `what` names the value in the message
-// (e.g. "--gain"). Each throws UsageError: `--gain "two" is not a finite number`.
+// (e.g. "--gain"). Each throws UsageError saying what form is read: `--gain "0x10" is not a
+// decimal number such as 12, -0.5 or 2e-3 (hexadecimal and a leading + are not read)`, and
+// `--gain "nan" is not a finite number`.
 double parseFiniteNumber(std::string_view text, std::string_view what);
 // A finite number that single precision can hold (float records of a library).
 float parseFiniteFloat(std::string_view text, std::string_view what);
 // A whole number in the range of T, in decimal.
 template <std::unsigned_integral T>
 T parseWholeNumber(std::string_view text, std::string_view what);
+
+// A whole number in decimal from `low` to `high`; `unit` says what it counts ("seconds"), for
+// the message: `--timeout "-1" is not a whole number of seconds from 1 to 3600`.
+uint32_t parseWholeNumberWithin(std::string_view text, std::string_view what, uint32_t low,
+                                uint32_t high, std::string_view unit);
 
 extern template uint32_t parseWholeNumber<uint32_t>(std::string_view, std::string_view);
 extern template uint64_t parseWholeNumber<uint64_t>(std::string_view, std::string_view);

@@ -8,13 +8,15 @@
 
 namespace tools {
 
+// Each is called like the function itself, under the deadline of calls into a library
+// (library_call.h).
 struct DeflickerEntries {
-  decltype(&deflicker_init) init;
-  decltype(&deflicker_process) process;
-  decltype(&deflicker_deinit) deinit;
-  decltype(&get_bit_rev_table) bitReversal;
-  decltype(&get_twiddle) twiddle;
-  decltype(&fun_fft) transform;
+  LibraryEntry<decltype(&deflicker_init)> init;
+  LibraryEntry<decltype(&deflicker_process)> process;
+  LibraryEntry<decltype(&deflicker_deinit)> deinit;
+  LibraryEntry<decltype(&get_bit_rev_table)> bitReversal;
+  LibraryEntry<decltype(&get_twiddle)> twiddle;
+  LibraryEntry<decltype(&fun_fft)> transform;
 
   explicit DeflickerEntries(const SharedLibrary& library);
   // All six are there.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace tools {
 
@@ -21,5 +22,14 @@ int recordedWriteError(std::FILE* stream);
 
 // Clears the error state of `stream` and the error it recorded, once the error was reported.
 void clearWriteError(std::FILE* stream);
+
+// For a flushed recording stream on a regular file that holds fewer bytes than were written to
+// it: "holds 0 bytes after 720 were written (...)". A pseudo file such as /proc/self/comm takes
+// every write and keeps a few bytes of them. Empty when the file holds them all (a file made
+// empty first holds as many, standard output after a report more), for anything but a regular
+// file, and for a stream not made by openRecordingStream. Only for a stream whose descriptor names
+// one file all along: not for the tool's standard output, whose descriptor 1 points elsewhere
+// while a library's output is captured (stdout_capture.h).
+std::string bytesNotKept(std::FILE* stream);
 
 }  // namespace tools
