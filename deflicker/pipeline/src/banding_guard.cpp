@@ -14,6 +14,10 @@ constexpr double kEnergyWeight = 0.2;
 // kept while it leaves at most 0.7 of it; after a few frames judged.
 constexpr double kOpenResidual = 0.25;
 constexpr double kKeepResidual = 0.49;
+// Where the banding stands still the frame's profile holds the scene's component beside the
+// banding's: a table must leave at most a tenth of the energy (0.4 when kept).
+constexpr double kOpenStandingResidual = 0.1;
+constexpr double kKeepStandingResidual = 0.16;
 constexpr uint32_t kFramesToJudge = 1;
 // Where the banding stands still, the profile at twice the flicker frequency must be within 0.7
 // of the banding the lamp's pulses put there.
@@ -296,7 +300,8 @@ bool judge(BandingGuard* guard, const Components& banding, const Components& tab
   guard->second_residual_energy += weight * (second_with - guard->second_residual_energy);
   ++guard->judged;
   const bool open = guard->state == DEFLICKER_GUARD_OPEN;
-  const double allowed = open ? kKeepResidual : kOpenResidual;
+  const double allowed = guard->moving ? (open ? kKeepResidual : kOpenResidual)
+                                       : (open ? kKeepStandingResidual : kOpenStandingResidual);
   const bool first_reduced =
       guard->residual_energy <= allowed * guard->banding_energy && with <= without;
   // A table that explains the banding at the flicker frequency almost exactly (its phase, and

@@ -14,7 +14,8 @@
 // table cancels (a rectified sine is strong there; a row texture of one period is not), unless
 // the table explains the component at the flicker frequency almost exactly, in phase and in the
 // depth the light model predicts, which a texture would match only by a coincidence of both.
-// The table's own
+// There the table must also leave at most a tenth of the energy at the flicker frequency,
+// against a quarter where the banding moves. The table's own
 // components on the same rows are what applying it would add: a table is applied while the
 // banding with it is at most half the banding without it, on average over the last frames and
 // on the frame itself.
