@@ -52,7 +52,7 @@ constexpr const char* kReadoutAxis = "readout time / frame period";
 
 const std::vector<std::string>& footerLines() {
   static const std::vector<std::string> lines = {
-      "each cell: change_db = banding with the library's gains - banding before, in dB "
+      "each cell: change_db = banding with the stream's gains - banding before, in dB "
       "(negative: less banding); colours saturate beyond 20 dB",
       "and the verdict on the library's detection: locked = peak within one bin of the true "
       "banding, right label;",

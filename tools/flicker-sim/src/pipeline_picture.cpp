@@ -123,7 +123,7 @@ std::string pipelinePng(const PipelineFrame& frame, const PipelineCaption& c) {
   textHeight(kNoteText);
   plmtex("t", -4.2, 0.5, 0.5,
          formatted("Frames %u to %u: banding %.1f dB before, %.1f dB after (change %+.1f dB; "
-                   "flicker-sim's own library gains: change %+.1f dB)",
+                   "flicker-sim's own stream: change %+.1f dB)",
                    c.first_measured, c.first_measured + c.measured - 1, c.mean_before_db,
                    c.mean_after_db, c.mean_after_db - c.mean_before_db,
                    c.simulated_library_db - c.mean_before_db)

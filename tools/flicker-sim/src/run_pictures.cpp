@@ -59,9 +59,9 @@ void drawProfileLegend(const PictureCaption& c) {
   const std::string before = "before compensation: " + bandingFigure(c.before_db);
   const std::string library =
       c.unit_gains_reason.empty()
-          ? "with the library's gains: " + bandingFigure(c.library_db) + ", " +
+          ? "with the stream's gains: " + bandingFigure(c.library_db) + ", " +
                 changeFigure(c.library_db, c.before_db)
-          : "with the library's gains: all 1.0, " + c.unit_gains_reason + " (under the red curve)";
+          : "with the stream's gains: all 1.0, " + c.unit_gains_reason + " (under the red curve)";
   const std::string ideal = "with the ideal 128-band gains: " + bandingFigure(c.ideal_db) + ", " +
                             changeFigure(c.ideal_db, c.before_db);
   const char* texts[] = {before.c_str(), library.c_str(), ideal.c_str(), "steady light (1.0)"};
@@ -159,9 +159,9 @@ std::string comparisonPng(const FrameSnapshot& snapshot, const PictureCaption& c
   const std::vector<double> ones(static_cast<size_t>(snapshot.raw.height), 1.0);
   const PanelCaption library =
       caption.unit_gains_reason.empty()
-          ? PanelCaption{"with the library's gains", bandingFigure(caption.library_db),
+          ? PanelCaption{"with the stream's gains", bandingFigure(caption.library_db),
                          changeFigure(caption.library_db, caption.before_db)}
-          : PanelCaption{"with the library's gains", "all 1.0: " + caption.unit_gains_reason,
+          : PanelCaption{"with the stream's gains", "all 1.0: " + caption.unit_gains_reason,
                          "(as the sensor delivered it)"};
   pladv(0);
   useGreyScale();

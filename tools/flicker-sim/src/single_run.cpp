@@ -46,7 +46,7 @@ void printConfig(FILE* out, const Scenario& s) {
                      lightModelNote(s.lamp, s.exposure_us, s.stream));
 }
 
-// Why the library's gains of the kept frame are all 1.0; empty when they are not.
+// Why the stream's gains of the kept frame are all 1.0; empty when they are not.
 std::string unitGainsReason(const FrameRecord& record, const FrameSnapshot& snapshot) {
   for (double gain : snapshot.library_row_gains) {
     if (gain != 1.0) return "";
@@ -99,7 +99,7 @@ std::vector<WrittenFile> writeOutputs(const Options& options, const RunResult& r
     const FrameSnapshot& snapshot = *result.snapshot;
     const PictureCaption caption = pictureCaption(options.scenario, result);
     write("comparison.png", "picture", comparisonPng(snapshot, caption),
-          formatted("frame %u: sensor | library's gains | ideal gains", snapshot.frame));
+          formatted("frame %u: sensor | the stream's gains | ideal gains", snapshot.frame));
     write("profile.png", "picture", profilePng(snapshot, caption),
           formatted("row brightness of frame %u before and after compensation", snapshot.frame));
   }
