@@ -65,8 +65,12 @@ std::vector<std::string> readFrames(const std::filesystem::path& file, uint64_t 
 }
 
 struct VideoCase {
+  const char* name;
   const char* format;  // flicker-sim's --video-format
   const char* caps;    // the caps' format and colorimetry, as rawvideoparse gives them
+  // The library's table as it is (no alignment, guard or flattened scene), against
+  // flicker-sim's raw figure; else the stream's defaults against its own figure.
+  bool raw;
 };
 
 class FlickerSimAgreement : public ::testing::TestWithParam<VideoCase> {};
@@ -75,8 +79,8 @@ TEST_P(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   ASSERT_TRUE(startGStreamerWithPlugin());
   ASSERT_TRUE(tools::workerSignalsVisible());
   const VideoCase& c = GetParam();
-  const std::filesystem::path dir =
-      std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) / ("deflicker-agreement-" + std::string(c.format));
+  const std::filesystem::path dir = std::filesystem::path(GST_DEFLICKER_TEST_SCRATCH) /
+                                    ("deflicker-agreement-" + std::string(c.name));
   const SimulatedVideo video = simulateVideo(dir, c.format);
   ASSERT_GT(video.frames, 0u);
   const flicker::Scenario s = defaultScenario();
@@ -87,6 +91,10 @@ TEST_P(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
                    ",height=" + std::to_string(video.height) + ",framerate=" + std::to_string(fps) +
                    "/1");
   setFlickerSimSensor(h.element(), s);
+  if (c.raw) {
+    g_object_set(h.element(), "align-phase", FALSE, "guard", FALSE, "flatten-scene", FALSE,
+                 nullptr);
+  }
   const std::vector<std::string> frames = readFrames(video.file, video.frame_bytes);
   ASSERT_EQ(frames.size(), video.frames);
   const std::filesystem::path processed = dir / "element.raw";
@@ -103,7 +111,7 @@ TEST_P(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   const nlohmann::json pipeline = measureProcessed(video, processed);
   ASSERT_TRUE(pipeline.contains("change_db")) << pipeline.dump();
   const double changeDb = pipeline["change_db"];
-  const double simChangeDb = video.run["change_db"];
+  const double simChangeDb = video.run[c.raw ? "raw_change_db" : "change_db"];
   std::printf(
       "frames %d..%d: before %.3f dB; change %.3f dB with the element, %.3f dB in "
       "flicker-sim\n",
@@ -113,13 +121,15 @@ TEST_P(FlickerSimAgreement, ElementChangesTheBandingAsFlickerSimDoes) {
   EXPECT_NEAR(changeDb, simChangeDb, kAgreementDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Videos, FlickerSimAgreement,
-    ::testing::Values(VideoCase{"gray16-le", "format=GRAY16_LE,colorimetry=1:4:1:1"},
-                      VideoCase{"gray8", "format=GRAY8"}),
-    [](const ::testing::TestParamInfo<VideoCase>& param) {
-      return param.param.format[4] == '8' ? std::string("Gray8Srgb") : std::string("Gray16Linear");
-    });
+INSTANTIATE_TEST_SUITE_P(Videos, FlickerSimAgreement,
+                         ::testing::Values(VideoCase{"Gray16Linear", "gray16-le",
+                                                     "format=GRAY16_LE,colorimetry=1:4:1:1", false},
+                                           VideoCase{"Gray8Srgb", "gray8", "format=GRAY8", false},
+                                           VideoCase{"Gray16LinearRawTable", "gray16-le",
+                                                     "format=GRAY16_LE,colorimetry=1:4:1:1", true}),
+                         [](const ::testing::TestParamInfo<VideoCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace gst_deflicker_test
