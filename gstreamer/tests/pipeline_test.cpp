@@ -114,10 +114,9 @@ TEST(GstLaunch, VideoconvertsI420WithoutATransferFunctionAgreesWithFlickerSim) {
   std::printf("change %.3f dB with the element on videoconvert's I420, %.3f dB in flicker-sim\n",
               changeDb, simChangeDb);
   // videoconvert copies GRAY8's full-range values into I420, whose caps then default to the
-  // limited range: the element, taking the caps at their word, reads the light slightly
-  // stretched, which acts as a slightly stronger gain. It must do at least as well as
-  // flicker-sim's own pipeline on the same frames, within 0.5 dB.
-  EXPECT_LT(changeDb, simChangeDb + 0.5);
+  // limited range, and the element assumes BT.601 for them: it reads the light slightly
+  // stretched, and the guard gives the table the strength the frames show.
+  EXPECT_NEAR(changeDb, simChangeDb, 0.5);
 }
 
 TEST(GstLaunch, EndToEndThroughVp8TheElementCutsTheBanding) {
