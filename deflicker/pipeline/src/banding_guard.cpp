@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "sampled_rows.h"
+
 namespace deflicker_pipeline {
 namespace {
 
@@ -125,10 +127,6 @@ uint32_t region_height(const GuardGeometry& g) {
   return g.rows / g.grid_rows;
 }
 
-uint32_t step_of(const GuardGeometry& g) {
-  return g.subsample > 1 ? g.subsample : 1;
-}
-
 void row_log_means(const DeflickerFrameStats& stats, double* means) {
   for (uint32_t r = 0; r < stats.row_num; ++r) {
     double sums = 0.0;
@@ -150,15 +148,13 @@ bool row_log_gains(const GuardGeometry& g, const DeflickerGainTable& table, doub
     band_log[band] = log(static_cast<double>(table.gain[band]));
   }
   const uint32_t height = region_height(g);
-  const uint32_t step = step_of(g);
   for (uint32_t r = 0; r < g.grid_rows; ++r) {
-    const uint32_t top = r * height;
     double total = 0.0;
     uint32_t count = 0;
-    for (uint32_t y = (top + step - 1) / step * step; y < top + height; y += step) {
+    for_sampled_rows(r * height, height, g.subsample, [&](uint32_t y) {
       total += band_log[deflicker_band_of_row(y, g.rows)];
       ++count;
-    }
+    });
     gains[r] = count > 0 ? total / count : 0.0;
   }
   return true;
@@ -197,7 +193,8 @@ double table_flicker_hz(const GuardGeometry& g, const DeflickerGainTable& table)
   return best;
 }
 
-// ---- The banding ----------------------------------------------------------------------------------
+// ---- The banding
+// ----------------------------------------------------------------------------------
 
 void update_scene(BandingGuard* guard, const double* log_means) {
   const uint32_t rows = guard->geometry.grid_rows;
@@ -264,11 +261,12 @@ void start_over(BandingGuard* guard, uint32_t state) {
 // the second twice as fast, and scale together with the depth.
 Phasor expected_second(const BandingGuard& guard, const Phasor& first) {
   const double scale = sqrt(squared(first) / squared(guard.light_first));
-  const double turn = 2.0 * (atan2(first.im, first.re) -
-                             atan2(guard.light_first.im, guard.light_first.re));
+  const double turn =
+      2.0 * (atan2(first.im, first.re) - atan2(guard.light_first.im, guard.light_first.re));
   const Phasor rotation{cos(turn), sin(turn)};
-  return Phasor{scale * (guard.light_second.re * rotation.re - guard.light_second.im * rotation.im),
-                scale * (guard.light_second.re * rotation.im + guard.light_second.im * rotation.re)};
+  return Phasor{
+      scale * (guard.light_second.re * rotation.re - guard.light_second.im * rotation.im),
+      scale * (guard.light_second.re * rotation.im + guard.light_second.im * rotation.re)};
 }
 
 // Whether the table may be applied after this frame's evidence: it must take out most of the
@@ -284,8 +282,8 @@ bool judge(BandingGuard* guard, const Components& banding, const Components& tab
   guard->table_energy += weight * (squared(table.first) - guard->table_energy);
   guard->strength = 1.0;
   if (guard->moving && guard->table_energy > 0.0) {
-    guard->strength = fmin(fmax(guard->held_share / guard->table_energy, kLeastStrength),
-                           kMostStrength);
+    guard->strength =
+        fmin(fmax(guard->held_share / guard->table_energy, kLeastStrength), kMostStrength);
   }
   const Phasor scaled{guard->strength * table.first.re, guard->strength * table.first.im};
   const double without = squared(banding.first);
@@ -354,15 +352,14 @@ void banding_guard_start(BandingGuard* guard, const GuardGeometry& geometry) {
   guard->moving_share =
       share_beside_average(banding_advance(geometry.mains_hz, geometry.frame_rate));
   const uint32_t height = region_height(geometry);
-  const uint32_t step = step_of(geometry);
   for (uint32_t r = 0; r < geometry.grid_rows; ++r) {
     const uint32_t top = r * height;
     double offsets = 0.0;
     uint32_t sampled = 0;
-    for (uint32_t y = (top + step - 1) / step * step; y < top + height; y += step) {
+    for_sampled_rows(top, height, geometry.subsample, [&](uint32_t y) {
       offsets += y;
       ++sampled;
-    }
+    });
     guard->row_time[r] = (sampled > 0 ? offsets / sampled : top) * geometry.line_time_us;
   }
   const double span_us = guard->row_time[geometry.grid_rows - 1] - guard->row_time[0];
@@ -395,8 +392,8 @@ bool banding_guard_frame(BandingGuard* guard, const DeflickerFrameStats& stats,
   } else {
     if (guard->state == DEFLICKER_GUARD_WRONG_FREQUENCY) start_over(guard, DEFLICKER_GUARD_WAITING);
     Components components;
-    apply = seen && table_components(*guard, *table, &components) &&
-            judge(guard, banding, components);
+    apply =
+        seen && table_components(*guard, *table, &components) && judge(guard, banding, components);
     if (apply && guard->strength != 1.0) {
       for (float& gain : table->gain) gain = powf(gain, static_cast<float>(guard->strength));
     }

@@ -45,25 +45,25 @@ struct GuardGeometry {
 
 struct BandingGuard {
   GuardGeometry geometry;
-  double omega;                               // radians per microsecond of the flicker
-  bool moving;                                // the banding moves between frames
-  Phasor moving_share;                        // of a frame's banding left beside the average
-  bool blind;                                 // a frame spans too little of a period
-  double row_time[DEFLICKER_ROW_NUM_MAX];     // centre of each statistics row, microseconds
-  double scene[DEFLICKER_ROW_NUM_MAX];        // slowly averaged log row means
+  double omega;                            // radians per microsecond of the flicker
+  bool moving;                             // the banding moves between frames
+  Phasor moving_share;                     // of a frame's banding left beside the average
+  bool blind;                              // a frame spans too little of a period
+  double row_time[DEFLICKER_ROW_NUM_MAX];  // centre of each statistics row, microseconds
+  double scene[DEFLICKER_ROW_NUM_MAX];     // slowly averaged log row means
   uint32_t scene_frames;
-  double banding_energy;                      // averaged |banding|^2 without the table
-  double residual_energy;                     // and with it
-  Phasor light_first;                         // the log light a row records, at the flicker
-  Phasor light_second;                        // frequency and at twice it (standing banding)
-  double second_energy;                       // averaged |expected banding at twice the flicker
-  double second_residual_energy;              // frequency|^2, and |seen - expected|^2
-  double held_share;                          // averaged share of the table the banding holds
-  double table_energy;                        // averaged |table|^2
-  double strength;                            // the table's strength (moving banding)
-  uint32_t judged;                            // frames judged since the guard last started over
-  uint32_t state;                             // DeflickerGuardState
-  uint32_t held;                              // frames whose table from a result was held back
+  double banding_energy;          // averaged |banding|^2 without the table
+  double residual_energy;         // and with it
+  Phasor light_first;             // the log light a row records, at the flicker
+  Phasor light_second;            // frequency and at twice it (standing banding)
+  double second_energy;           // averaged |expected banding at twice the flicker
+  double second_residual_energy;  // frequency|^2, and |seen - expected|^2
+  double held_share;              // averaged share of the table the banding holds
+  double table_energy;            // averaged |table|^2
+  double strength;                // the table's strength (moving banding)
+  uint32_t judged;                // frames judged since the guard last started over
+  uint32_t state;                 // DeflickerGuardState
+  uint32_t held;                  // frames whose table from a result was held back
 };
 
 void banding_guard_start(BandingGuard* guard, const GuardGeometry& geometry);

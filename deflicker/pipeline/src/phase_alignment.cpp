@@ -3,6 +3,7 @@
 
 #include <math.h>
 
+#include "sampled_rows.h"
 #include "saturate.h"
 
 namespace deflicker_pipeline {
@@ -63,16 +64,15 @@ double into_interior(double x, double period) {
 
 double statistics_row_centre(uint32_t rows, uint32_t grid_rows, uint32_t subsample) {
   const uint32_t height = rows / grid_rows;
-  const uint32_t step = subsample > 1 ? subsample : 1;
   double sum = 0.0;
   for (uint32_t r = 0; r < grid_rows; ++r) {
     const uint32_t top = r * height;
     double offsets = 0.0;
     uint32_t sampled = 0;
-    for (uint32_t y = (top + step - 1) / step * step; y < top + height; y += step) {
+    for_sampled_rows(top, height, subsample, [&](uint32_t y) {
       offsets += y - top;
       ++sampled;
-    }
+    });
     sum += sampled > 0 ? offsets / sampled : 0.0;
   }
   return sum / grid_rows;
@@ -93,7 +93,8 @@ PhaseAlignment phase_alignment(const AlignmentGeometry& geometry, const Deflicke
   const double rate = static_cast<double>(static_cast<float>(geometry.mains_hz) *
                                           kRadiansPerMicrosecondHz);  // per microsecond
   if (!(step_us > 0.0) || !(rate > 0.0) || geometry.grid_rows == 0) return alignment;
-  const double centre = statistics_row_centre(geometry.rows, geometry.grid_rows, geometry.subsample);
+  const double centre =
+      statistics_row_centre(geometry.rows, geometry.grid_rows, geometry.subsample);
   const double lead_us = dropped_period_us(config, geometry.frame_distance) +
                          (kPublishedPhaseOffset - geometry.detected_lead) / (2.0 * rate);
   for (uint32_t band = 0; band < kBands; ++band) {

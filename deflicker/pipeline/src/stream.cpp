@@ -9,8 +9,8 @@
 #include <string.h>
 
 #include "banding_guard.h"
-#include "deflicker_pipeline.h"
 #include "banding_motion.h"
+#include "deflicker_pipeline.h"
 #include "phase_alignment.h"
 #include "plane_shape.h"
 #include "saturate.h"
@@ -329,13 +329,14 @@ bool start(DeflickerStream* stream, const DeflickerStreamSettings& settings,
   stream->depth = shape.depth;
   stream->exposure_us = round_to<uint32_t>(settings.exposure_us);
   stream->target = settings.table_target;
-  stream->alignment = settings.align_phase != 0 ? phase_alignment(alignment_geometry(settings, format),
-                                                                  stream->config)
-                                                : identity_alignment();
+  stream->alignment = settings.align_phase != 0
+                          ? phase_alignment(alignment_geometry(settings, format), stream->config)
+                          : identity_alignment();
   stream->flattened = flattens(settings, format);
   stream->detrended = settings.flatten_scene != 0 && !stream->flattened;
   stream->guarded = settings.guard != 0;
-  if (stream->guarded) banding_guard_start(&stream->guard, guard_geometry(settings, format, stream->config));
+  if (stream->guarded)
+    banding_guard_start(&stream->guard, guard_geometry(settings, format, stream->config));
   stream->pending = ones_table();
   if (!allocate(stream, format, problem)) return false;
   if (stream->library.init(&stream->config, &stream->instance) != 0) {
@@ -380,8 +381,7 @@ uint32_t outcome_of(const DeflickerGainTable& applied, int32_t status, bool held
 }
 
 // Whether the guard holds this frame's table back; a table of ones is nothing to hold.
-bool held_back(DeflickerStream* stream, const DeflickerFrameStats& stats,
-               DeflickerGainTable* due) {
+bool held_back(DeflickerStream* stream, const DeflickerFrameStats& stats, DeflickerGainTable* due) {
   if (!stream->guarded) return false;
   const bool from_result = !all_ones(*due);
   return !banding_guard_frame(&stream->guard, stats, due, from_result) && from_result;
