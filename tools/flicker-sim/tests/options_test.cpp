@@ -48,6 +48,27 @@ TEST(FlickerSimOptions, ValuesReachTheScenario) {
   EXPECT_EQ(s.image_frame, 4u);
 }
 
+// The options that set the stream reach its settings; flicker-sim plays an ISP and applies each
+// table to the next frame unless told otherwise.
+TEST(FlickerSimOptions, StreamOptionsReachTheStreamsSettings) {
+  const Scenario defaults = parse({}).scenario;
+  EXPECT_EQ(defaults.stream.table_target, uint32_t{DEFLICKER_TABLE_NEXT_FRAME});
+  EXPECT_EQ(defaults.stream.align_phase, 1u);
+  EXPECT_EQ(defaults.stream.guard, 1u);
+  EXPECT_EQ(defaults.stream.flatten_scene, 1u);
+  const Scenario s = parse({"--apply-to", "same-frame", "--align-phase", "off", "--guard", "off",
+                            "--flatten-scene", "off", "--grid-subsample", "2", "--band-amplitude",
+                            "0", "--grid", "32x1024", "--size", "2048x256"})
+                         .scenario;
+  EXPECT_EQ(s.stream.table_target, uint32_t{DEFLICKER_TABLE_SAME_FRAME});
+  EXPECT_EQ(s.stream.align_phase, 0u);
+  EXPECT_EQ(s.stream.guard, 0u);
+  EXPECT_EQ(s.stream.flatten_scene, 0u);
+  EXPECT_EQ(s.stream.grid_subsample, 2u);
+  EXPECT_EQ(s.stream.band_amplitude, 0.0) << "an explicit zero, not the model";
+  EXPECT_EQ(s.stream.grid_columns, 1024u);
+}
+
 TEST(FlickerSimOptions, SingleRunMeasuresLikeTheMatrixAndPicturesTheLastFrame) {
   const Options single = parse({});
   const Options matrix = parse({"--matrix"});
@@ -138,6 +159,16 @@ TEST(FlickerSimOptions, RefusalsNameTheOption) {
       {{"--depth", "0.5", "--depth", "0.4"}, "--depth"},
       {{"--json=1"}, "--json"},
       {{"stray"}, "stray"},
+      // The stream's settings, by the settings' own rules.
+      {{"--guard", "maybe"}, "--guard"},
+      {{"--flatten-scene", "1"}, "--flatten-scene"},
+      {{"--apply-to", "later"}, "--apply-to"},
+      {{"--mains", "55"}, "--mains"},
+      {{"--grid", "64x1025"}, "--grid"},
+      {{"--grid-subsample", "17"}, "--grid-subsample"},
+      {{"--min-frames", "1001"}, "--min-frames"},
+      {{"--band-amplitude", "-1"}, "--band-amplitude"},
+      {{"--band-amplitude", "16.5"}, "--band-amplitude"},
   };
   for (const RefusedCase& c : cases) {
     const std::string message = refusal(c.args);
