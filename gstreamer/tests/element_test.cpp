@@ -498,6 +498,57 @@ TEST_F(ElementTest, AppliedTablesFlattenTheBandingOfTheFramesTheyAreFor) {
   }
 }
 
+// Light of a lamp of depth d, (1 - d) + d |sin(2 pi 50 Hz t + phase)|, on a textured scene, read
+// out row by row over the frame period; without flicker (depth 0) the scene alone.
+Scene texturedLampScene(double depth) {
+  return [depth](const GstVideoInfo& info, uint32_t frame) -> PlaneFill {
+    return [&info, frame, depth](uint32_t plane, uint32_t x, uint32_t y) -> uint32_t {
+      if (!isLightPlane(info, plane)) return neutral(info);
+      const double t = rowTime(frame, y, planeRows(info, plane));
+      const double light = 1.0 - depth + depth * std::fabs(std::sin(2.0 * M_PI * 50.0 * t + 0.7));
+      const double scene = 0.5 + 0.25 * std::sin(0.3 * y) + 0.15 * std::cos(0.2 * x);
+      return static_cast<uint32_t>(std::lround(200.0 * scene * light));
+    };
+  };
+}
+
+// With its defaults (the table aligned, guarded, the scene flattened for the detection) the
+// element holds back every table the library publishes for frames without flicker, which pass
+// bit for bit, and applies the tables of banded frames, which come out flatter.
+TEST_F(ElementTest, WithItsDefaultsFlickerFreeFramesPassBitForBitAndBandedOnesAreFlattened) {
+  constexpr double kDepth = 0.4;
+  constexpr uint32_t kFrames = 90;
+  for (const bool flicker : {false, true}) {
+    SCOPED_TRACE(flicker ? "banded" : "flicker-free");
+    ElementHarness h(videoCaps("GRAY8", kWidth, kHeight, kFps, kLinearFullRange));
+    g_object_set(h.element(), "grid-rows", 16u, "lamp-depth", kDepth, nullptr);
+    const Scene scene = texturedLampScene(flicker ? kDepth : 0.0);
+    std::vector<FramePlanes> before, after;
+    uint32_t changed = 0;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+      Passage passage = pushFrame(h, scene, frame);
+      ASSERT_TRUE(passage.passed) << "frame " << frame;
+      if (passage.after != passage.before) ++changed;
+      if (frame >= kFrames - 30) {
+        before.push_back(std::move(passage.before));
+        after.push_back(std::move(passage.after));
+      }
+    }
+    gint state = 0;
+    g_object_get(h.element(), "guard-state", &state, nullptr);
+    const guint held = h.uintProperty("frames-guarded");
+    if (!flicker) {
+      EXPECT_EQ(changed, 0u) << "a flicker-free stream must pass bit for bit";
+      EXPECT_GT(held, 0u) << "the library published tables, and the guard held them back";
+      EXPECT_NE(state, DEFLICKER_GUARD_OPEN);
+      continue;
+    }
+    EXPECT_EQ(state, DEFLICKER_GUARD_OPEN);
+    const double banding = flickerBanding(before, kFrames - 30);
+    EXPECT_LT(flickerBanding(after, kFrames - 30), 0.2 * banding) << "banding " << banding;
+  }
+}
+
 // ---- Properties ------------------------------------------------------------------------------
 
 struct RefusedValue {
